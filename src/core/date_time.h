@@ -1,0 +1,47 @@
+// NaiveDateTime: a zone-less calendar date-time (seconds since
+// 1970-01-01 00:00:00 plus nanoseconds), the only date-time of the system.
+// Database timestamps carry no zone; "now" is the host's local time.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace tekro {
+
+inline constexpr int64_t SECS_PER_DAY = 86400;
+
+struct NaiveDateTime {
+  int64_t secs = 0;    // seconds since 1970-01-01 00:00:00
+  uint32_t nanos = 0;  // 0 .. 999'999'999
+
+  // Stops the process when the fields do not form a valid date-time.
+  static NaiveDateTime from_ymd_hms(int year, unsigned month, unsigned day, unsigned hour = 0,
+                                    unsigned minute = 0, unsigned second = 0, uint32_t nanos = 0);
+
+  // ISO 8601 "YYYY-MM-DDTHH:MM:SS[.fraction]". Throws Error describing the fault.
+  static NaiveDateTime parse_iso(std::string_view text);
+
+  // "YYYY-MM-DD HH:MM:SS", then ".mmm", ".uuuuuu" or ".nnnnnnnnn" when the
+  // sub-second part is not zero (the shortest of the three that is exact).
+  void append_text(std::string& out) const;
+  std::string to_string() const;
+
+  NaiveDateTime plus_secs(int64_t delta) const { return {secs + delta, nanos}; }
+
+  friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;
+  friend auto operator<=>(const NaiveDateTime&, const NaiveDateTime&) = default;
+};
+
+}  // namespace tekro
+
+template <>
+struct fmt::formatter<tekro::NaiveDateTime> : fmt::formatter<std::string_view> {
+  template <class Ctx>
+  auto format(const tekro::NaiveDateTime& dt, Ctx& ctx) const {
+    return fmt::formatter<std::string_view>::format(dt.to_string(), ctx);
+  }
+};

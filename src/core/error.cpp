@@ -1,0 +1,29 @@
+#include "core/error.h"
+
+namespace tekro {
+
+void throw_with_cause(std::string message) { std::throw_with_nested(Error(std::move(message))); }
+
+namespace {
+
+void append_causes(const std::exception& error, std::string& out) {
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    out += "\nCaused by: ";
+    out += cause.what();
+    append_causes(cause, out);
+  } catch (...) {
+    out += "\nCaused by: unknown error";
+  }
+}
+
+}  // namespace
+
+std::string error_report(const std::exception& error) {
+  std::string out = error.what();
+  append_causes(error, out);
+  return out;
+}
+
+}  // namespace tekro

@@ -1,0 +1,30 @@
+// The one way the process stops on a broken invariant or on data it cannot
+// take: flush standard output, print the message on standard error and exit
+// with code 101. It is not an exception, so no catch can swallow it.
+#pragma once
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace tekro {
+
+inline constexpr int FATAL_EXIT_CODE = 101;
+
+[[noreturn]] void fatal(std::string_view message);
+
+template <class... Args>
+[[noreturn]] void fatal_fmt(fmt::format_string<Args...> format, Args&&... args) {
+  fatal(fmt::format(format, std::forward<Args>(args)...));
+}
+
+}  // namespace tekro
+
+// Checks an internal invariant; on failure stops the process with the
+// condition's text and the given message.
+#define TEKRO_ASSERT(condition, ...)                                                    \
+  do {                                                                                  \
+    if (!(condition)) [[unlikely]]                                                      \
+      ::tekro::fatal(fmt::format("assertion failed: {}: {}", #condition,                \
+                                 fmt::format(__VA_ARGS__)));                            \
+  } while (false)

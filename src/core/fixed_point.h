@@ -1,0 +1,32 @@
+// Fixed-point arithmetic of quantities, norms, percentages and work times.
+// Every such value is an int64 scaled by a plan multiplier. Products and
+// quotients are rounded half up over a 128-bit intermediate and capped at
+// MAX_QTY; shares of a total are rebalanced so they add up exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tekro {
+
+inline constexpr int64_t MAX_QTY = 999'999'999'999'999;  // 10^15 - 1
+
+// round(a * b / c), half up, capped at MAX_QTY (the cap is logged at
+// level 2). A zero divisor or a negative operand stops the process.
+int64_t mul_div128_round(int64_t a, int64_t b, __int128 c);
+int64_t mul_div_round(int64_t a, int64_t b, int64_t c);
+// As mul_div_round, but 0 for an empty base (c == 0).
+int64_t mul_div_round_or_0(int64_t a, int64_t b, int64_t c);
+// The component quantity for a parent quantity: qty * norm / (norm_base * norm_multiplier).
+int64_t apply_norm(int64_t qty, int64_t norm, int32_t norm_base, int64_t norm_multiplier);
+
+// a + b kept within 0 .. MAX_QTY; a must not be negative.
+int64_t add_qty_checked(int64_t a, int64_t b);
+void assign_add_qty_checked(int64_t& a, int64_t b);
+
+// Adjusts the non-negative shares in `values` so that they add up to
+// `target_sum` exactly, spreading the difference in proportion to the shares
+// (largest remainders first, ties to the lower position). O(n log n).
+void fix_qty_rounding_error(int64_t target_sum, std::vector<int64_t>& values);
+
+}  // namespace tekro

@@ -1,0 +1,126 @@
+// Positional reading of one COPY line, and the column-name inspector.
+//
+// Each row type has one reading function,
+//
+//   template <class Reader>
+//   static Row read_from_row(Reader& reader, const Data& data);
+//
+// which asks the reader for its fields in column order. Run on a
+// RowReaderColumnNamesInspector it records the column list of the COPY
+// statement; run on a RowReader over one line it parses the line. The
+// column list and the field order therefore cannot disagree:
+//
+//   auto columns = column_names_of<Item>(plan_params);   // "item_id", ...
+//   RowReader reader(line);
+//   Item item = Item::read_from_row(reader, plan_params);
+#pragma once
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "core/multi_type.h"
+#include "core/parse_field.h"
+
+namespace tekro {
+
+// The byte that separates the fields of every COPY line we read and write.
+inline constexpr char COPY_DELIMITER = '\x02';
+
+// Additional data of the control row types, which need none.
+struct NoData {};
+
+// Builds a MultiType from its type code and value text. Throws Error for an
+// unknown code.
+MultiType multi_type_from_parts(int32_t code, std::string_view value_text);
+
+class RowReader {
+ public:
+  // `line` without its line end. Fields are views into it.
+  explicit RowReader(std::string_view line) : pos_(line.data()), end_(line.data() + line.size()) {}
+
+  // The next field. Stops the process when the line has none left.
+  std::string_view get(std::string_view column_name) {
+    if (exhausted_) [[unlikely]]
+      stop_out_of_fields(column_name);
+    const char* field_start = pos_;
+    const char* delimiter = find_unescaped_delimiter(pos_, end_);
+    if (delimiter == end_) {
+      exhausted_ = true;
+      pos_ = end_;
+      return {field_start, size_t(end_ - field_start)};
+    }
+    pos_ = delimiter + 1;
+    return {field_start, size_t(delimiter - field_start)};
+  }
+
+  template <class T>
+  T get_parsed(std::string_view column_name) {
+    return parse_field<T>(get(column_name));
+  }
+
+  MultiType get_multi_type(std::string_view type_column, std::string_view value_column) {
+    int32_t code = get_parsed<int32_t>(type_column);
+    return multi_type_from_parts(code, get(value_column));
+  }
+
+  // The first delimiter at or after `from` that no backslash escapes.
+  // PostgreSQL writes a delimiter byte inside a text as "\" + 0x02; such a
+  // text stays one field, kept with its escape as stored.
+  static const char* find_unescaped_delimiter(const char* from, const char* end) {
+    const char* search = from;
+    while (search < end) {
+      const void* hit = std::memchr(search, COPY_DELIMITER, size_t(end - search));
+      if (hit == nullptr) return end;
+      const char* delimiter = static_cast<const char*>(hit);
+      size_t backslashes = 0;
+      for (const char* p = delimiter; p > from && p[-1] == '\\'; --p) ++backslashes;
+      if (backslashes % 2 == 0) return delimiter;
+      search = delimiter + 1;
+    }
+    return end;
+  }
+
+ private:
+  [[noreturn]] static void stop_out_of_fields(std::string_view column_name);
+
+  const char* pos_;
+  const char* end_;
+  bool exhausted_ = false;
+};
+
+class RowReaderColumnNamesInspector {
+ public:
+  std::vector<std::string_view> col_names;
+
+  std::string_view get(std::string_view column_name) {
+    col_names.push_back(column_name);
+    return INSPECTION_PLACEHOLDER;
+  }
+
+  template <class T>
+  T get_parsed(std::string_view column_name) {
+    return parse_field<T>(get(column_name));
+  }
+
+  MultiType get_multi_type(std::string_view type_column, std::string_view value_column) {
+    col_names.push_back(type_column);
+    col_names.push_back(value_column);
+    return MultiType::none();
+  }
+};
+
+// The column list of a row type, in the order its reading function asks.
+template <class Row, class Data>
+std::vector<std::string_view> column_names_of(const Data& data) {
+  RowReaderColumnNamesInspector inspector;
+  (void)Row::read_from_row(inspector, data);
+  return std::move(inspector.col_names);
+}
+
+template <class Row>
+std::vector<std::string_view> column_names_of() {
+  return column_names_of<Row>(NoData{});
+}
+
+}  // namespace tekro

@@ -1,0 +1,115 @@
+#include "core/uid.h"
+
+#include "core/fatal.h"
+
+namespace tekro {
+
+namespace {
+
+// Text position of each block's first digit.
+constexpr std::array<size_t, 8> BLOCK_TEXT_POS = {19, 24, 28, 32, 14, 9, 0, 4};
+constexpr std::array<size_t, 4> HYPHEN_POS = {8, 13, 18, 23};
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+constexpr std::array<int8_t, 256> make_digit_table() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
+  return table;
+}
+constexpr std::array<int8_t, 256> DIGIT_VALUE = make_digit_table();
+
+[[noreturn]] void stop_on_length(std::string_view text) {
+  fatal_fmt("assertion `left == right` failed: uid = {}\n  left: {}\n right: {}", text, text.size(),
+            Uid::TEXT_LEN);
+}
+
+}  // namespace
+
+uint16_t Uid::parse_block(std::string_view four_digits) {
+  uint16_t block = 0;
+  for (char c : four_digits) {
+    int8_t digit = DIGIT_VALUE[static_cast<unsigned char>(c)];
+    if (digit < 0) [[unlikely]]
+      fatal_fmt("Некорректный символ '{}' в идентификаторе: uid = {}", c, four_digits);
+    block = static_cast<uint16_t>(block * 16 + digit);
+  }
+  return block;
+}
+
+Uid Uid::from_uid_str(std::string_view text) {
+  switch (text.size()) {
+    case 0:
+      return Uid{};
+    case 1:
+      if (text[0] == '\x03') return Uid{};
+      stop_on_length(text);
+    case 2:
+      if (text == "\\N") return Uid{};
+      stop_on_length(text);
+    case TEXT_LEN:
+      break;
+    default:
+      stop_on_length(text);
+  }
+  for (size_t pos : HYPHEN_POS) {
+    if (text[pos] != '-') [[unlikely]]
+      fatal_fmt("assertion `left == right` failed: uid = {}\n  left: '{}'\n right: '-'", text, text[pos]);
+  }
+  Uid uid;
+  for (size_t i = 0; i < 8; ++i) {
+    uint16_t block = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      char c = text[BLOCK_TEXT_POS[i] + k];
+      int8_t digit = DIGIT_VALUE[static_cast<unsigned char>(c)];
+      if (digit < 0) [[unlikely]]
+        fatal_fmt("Некорректный символ '{}' в идентификаторе: uid = {}", c, text);
+      block = static_cast<uint16_t>(block * 16 + digit);
+    }
+    uid.blocks[i] = block;
+  }
+  return uid;
+}
+
+std::array<char, 4> Uid::block_to_hex_string_bytes(uint16_t block) {
+  return {HEX_DIGITS[(block >> 12) & 0xF], HEX_DIGITS[(block >> 8) & 0xF], HEX_DIGITS[(block >> 4) & 0xF],
+          HEX_DIGITS[block & 0xF]};
+}
+
+void Uid::write_text_bytes(std::string& out) const {
+  size_t start = out.size();
+  out.resize(start + TEXT_LEN, '-');
+  char* text = out.data() + start;
+  for (size_t i = 0; i < 8; ++i) {
+    auto digits = block_to_hex_string_bytes(blocks[i]);
+    __builtin_memcpy(text + BLOCK_TEXT_POS[i], digits.data(), 4);
+  }
+}
+
+std::string Uid::to_string() const {
+  std::string text;
+  text.reserve(TEXT_LEN);
+  write_text_bytes(text);
+  return text;
+}
+
+void Uid::write_hex_bytes(std::string& out) const {
+  out += "\\\\x";
+  for (uint16_t block : blocks) {
+    auto digits = block_to_hex_string_bytes(block);
+    out.append(digits.data(), 4);
+  }
+}
+
+std::array<uint8_t, 16> Uid::get_bytes() const {
+  std::array<uint8_t, 16> bytes{};
+  for (size_t i = 0; i < 8; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(blocks[i] >> 8);
+    bytes[2 * i + 1] = static_cast<uint8_t>(blocks[i] & 0xFF);
+  }
+  return bytes;
+}
+
+}  // namespace tekro
