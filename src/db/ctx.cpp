@@ -1,0 +1,113 @@
+#include "db/ctx.h"
+
+#include <array>
+
+#include "core/error.h"
+#include "core/fatal.h"
+#include "db/transaction_ctx.h"
+#include "driver/global_params.h"
+#include "driver/plan_params.h"
+
+namespace tekro {
+
+PgParam PgParam::uid(const Uid& uid, bool is_internal) {
+  if (!is_internal) return text(uid.to_string());
+  auto raw = uid.get_bytes();
+  return bytes(std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
+void CtxHelper::set_plan_id(const PlanParams& params) { plan_id = params.plan_id; }
+
+HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData& meta_data) {
+  HashMap<std::string, size_t> map;
+  for (size_t i = 0; i < meta_data.meta_tables.size(); ++i)
+    map.try_emplace(meta_data.meta_tables[i].table_pg_name, i);  // the first row keeps a repeated name
+  return map;
+}
+
+PgConn open_pg_connection(const std::string& host, const std::string& user, const std::string& dbname,
+                          const std::string& password) {
+  // Empty values are left out so that libpq's defaults and PG* variables
+  // apply to them.
+  std::array<const char*, 6> keys{};
+  std::array<const char*, 6> values{};
+  size_t n = 0;
+  auto add = [&](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    keys[n] = key;
+    values[n] = value.c_str();
+    ++n;
+  };
+  add("host", host);
+  add("user", user);
+  add("dbname", dbname);
+  add("password", password);
+  keys[n] = "client_encoding";
+  values[n] = "UTF8";
+  ++n;
+  keys[n] = nullptr;
+  values[n] = nullptr;
+  PgConn conn(PQconnectdbParams(keys.data(), values.data(), 0));
+  if (!conn) throw_pg_error("out of memory while connecting");
+  if (PQstatus(conn.get()) != CONNECTION_OK) throw_pg_error(conn.get());
+  // Timestamps are read as ISO text whatever the server's default style.
+  PgResult set(PQexec(conn.get(), "SET DateStyle TO ISO"));
+  check_pg_result(set, PGRES_COMMAND_OK, conn.get());
+  return conn;
+}
+
+PgResult exec_params(PGconn* conn, std::string_view sql, std::span<const PgParam> params,
+                     ExecStatusType expected) {
+  std::string sql_text(sql);
+  std::vector<const char*> values(params.size());
+  std::vector<int> lengths(params.size());
+  std::vector<int> formats(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    values[i] = params[i].value.data();
+    lengths[i] = static_cast<int>(params[i].value.size());
+    formats[i] = params[i].is_binary ? 1 : 0;
+  }
+  PgResult result(PQexecParams(conn, sql_text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 0));
+  check_pg_result(result, expected, conn);
+  return result;
+}
+
+std::unique_ptr<Ctx> Ctx::connect_to_external_db(const GlobalParams& params) {
+  return create(open_pg_connection(params.external_pg_host, params.external_pg_user, params.external_pg_dbname,
+                                   params.external_pg_password),
+                false, MetaData{});
+}
+
+std::unique_ptr<Ctx> Ctx::connect_to_internal_db_if_needed(const GlobalParams& params, MetaData meta_data) {
+  if (!params.write_internal) return nullptr;
+  return create(open_pg_connection(params.internal_pg_host, params.internal_pg_user, params.internal_pg_dbname,
+                                   params.internal_pg_password),
+                true, std::move(meta_data));
+}
+
+std::unique_ptr<Ctx> Ctx::create(PgConn client, bool is_internal, MetaData meta_data) {
+  auto ctx = std::make_unique<Ctx>();
+  ctx->client_ = std::move(client);
+  ctx->is_internal = is_internal;
+  ctx->pg_table_name_to_meta_table_i = build_pg_table_name_to_meta_table_i(meta_data);
+  ctx->meta_data = std::move(meta_data);
+  return ctx;
+}
+
+TransactionCtx Ctx::start_transaction() { return TransactionCtx::start(*this); }
+
+uint64_t Ctx::execute_autocommit(std::string_view sql, std::span<const PgParam> params) {
+  PgResult result = exec_params(client(), sql, params, PGRES_COMMAND_OK);
+  const char* affected = PQcmdTuples(result.get());
+  return (affected && *affected) ? std::stoull(affected) : 0;
+}
+
+std::string_view Ctx::field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name) const {
+  auto it = table.pg_field_name_to_meta_field_i.find(field_pg_name);
+  if (it == table.pg_field_name_to_meta_field_i.end())
+    fatal_fmt("Это баг. В метаданных таблицы {} нет поля {}.", table.table_pg_name, field_pg_name);
+  return meta_data.meta_fields[it->second].field_1c_name;
+}
+
+}  // namespace tekro

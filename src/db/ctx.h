@@ -1,0 +1,98 @@
+// Connections to the two databases.
+//
+// A Ctx is one long-lived connection: the external database (the system's
+// own names) or the internal one (the ERP platform's database, addressed by
+// the physical names in the metadata). Each carries its own MetaData and its
+// own statement cache. Up to four exist: the driver's external and internal
+// connections, and the logging client's.
+//
+// Statement cache invariants (CtxHelper):
+//   1. every statement text occurs once in statement_indices;
+//   2. every index it maps to is a valid position in prepared_statements;
+//   3. entries are only added, never replaced or removed, and live as long
+//      as the connection; a prepared statement survives the transaction it
+//      was prepared in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/hash.h"
+#include "core/uid.h"
+#include "db/meta_data.h"
+#include "db/pg.h"
+
+namespace tekro {
+
+struct GlobalParams;
+struct PlanParams;
+class TransactionCtx;
+
+// One positional statement parameter: text, or raw bytes sent in binary
+// form (platform references are 16-byte byte strings).
+struct PgParam {
+  std::string value;
+  bool is_binary = false;
+
+  static PgParam text(std::string value) { return {std::move(value), false}; }
+  static PgParam bytes(std::string value) { return {std::move(value), true}; }
+  // An identifier as the side's columns hold it: text outside, bytes inside.
+  static PgParam uid(const Uid& uid, bool is_internal);
+};
+
+struct CtxHelper {
+  HashMap<std::string, size_t> statement_indices;
+  std::vector<std::string> prepared_statements;  // server-side statement names
+  Uid plan_id;
+
+  void set_plan_id(const PlanParams& params);
+  void clear_plan_id() { plan_id = Uid{}; }
+};
+
+class Ctx {
+ public:
+  // Throws an error value when the connection fails.
+  static std::unique_ptr<Ctx> connect_to_external_db(const GlobalParams& params);
+  // nullptr when `write_internal` is not set.
+  static std::unique_ptr<Ctx> connect_to_internal_db_if_needed(const GlobalParams& params, MetaData meta_data);
+  static std::unique_ptr<Ctx> create(PgConn client, bool is_internal, MetaData meta_data);
+
+  TransactionCtx start_transaction();
+
+  // A statement outside any transaction, committed by itself (status
+  // updates, statistics, text log). Not cached. Returns rows affected.
+  uint64_t execute_autocommit(std::string_view sql, std::span<const PgParam> params = {});
+
+  // The column's platform name in the main table. Stops the process when the
+  // metadata does not know the column.
+  std::string_view field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name) const;
+
+  PGconn* client() const { return client_.get(); }
+
+  CtxHelper ctx_helper;
+  bool is_internal = false;
+  MetaData meta_data;
+  HashMap<std::string, size_t> pg_table_name_to_meta_table_i;
+
+ private:
+  PgConn client_;
+};
+
+// Builds the name -> first row map of meta_tables.
+HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData& meta_data);
+
+// Opens a connection with keyword/value settings (a value cannot change
+// other settings), in UTF-8 and with ISO dates. Throws on failure.
+PgConn open_pg_connection(const std::string& host, const std::string& user, const std::string& dbname,
+                          const std::string& password);
+
+// Runs `sql` with `params` on `conn` through the unnamed statement and
+// returns the result, checked for `expected` status.
+PgResult exec_params(PGconn* conn, std::string_view sql, std::span<const PgParam> params,
+                     ExecStatusType expected);
+
+}  // namespace tekro

@@ -1,0 +1,51 @@
+#include "db/pg.h"
+
+#include "core/error.h"
+
+namespace tekro {
+
+namespace {
+
+std::string trim_trailing_newlines(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+void throw_pg_error(std::string_view library_message) {
+  try {
+    throw Error(trim_trailing_newlines(library_message));
+  } catch (...) {
+    throw_with_cause("database error");
+  }
+}
+
+void throw_pg_error(PGconn* conn) {
+  throw_pg_error(conn ? PQerrorMessage(conn) : "no connection to the database");
+}
+
+void throw_pg_result_error(const PGresult* result, PGconn* conn) {
+  const char* message = result ? PQresultErrorMessage(result) : nullptr;
+  if (message != nullptr && *message != '\0') throw_pg_error(message);
+  throw_pg_error(conn);
+}
+
+void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* conn) {
+  if (!result || PQresultStatus(result.get()) != expected) throw_pg_result_error(result.get(), conn);
+}
+
+std::string quote_pg_identifier(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted.push_back('"');
+  for (char c : name) {
+    char lower = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (lower == '"') quoted.push_back('"');
+    quoted.push_back(lower);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+}  // namespace tekro

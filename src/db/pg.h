@@ -1,0 +1,37 @@
+// Thin RAII and error helpers over libpq, shared by the connection and
+// transaction code.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tekro {
+
+struct PgResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+struct PgConnDeleter {
+  void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using PgConn = std::unique_ptr<PGconn, PgConnDeleter>;
+
+// Throws the database error value: "database error" caused by the
+// library's own message. Never includes a password or connection string.
+[[noreturn]] void throw_pg_error(std::string_view library_message);
+[[noreturn]] void throw_pg_error(PGconn* conn);
+[[noreturn]] void throw_pg_result_error(const PGresult* result, PGconn* conn);
+
+// Throws unless `result` has the expected status.
+void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* conn);
+
+// A table or column name in double quotes, as libpq escapes it. Names from
+// the metadata always go into statements this way (lowercased first), so
+// that no name can change what a statement does.
+std::string quote_pg_identifier(std::string_view name);
+
+}  // namespace tekro

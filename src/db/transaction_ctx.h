@@ -1,0 +1,166 @@
+// TransactionCtx: one READ COMMITTED transaction on one connection, with
+// the statement cache, the plan-scoped deletes and the table readers.
+//
+// State machine: begun -> committed (commit()) or begun -> rolled back (the
+// object is destroyed uncommitted, e.g. while an error value passes
+// through its owner). At most one transaction is open per connection.
+//
+// Reading a table (external database only):
+//
+//   auto tx = ctx.start_transaction();
+//   std::vector<Item> items = tx.read_table_for_plan<Item>("items", plan_params, read_options);
+//   auto plans = tx.read_table_from_db<Plan>("plans", "status = '2'", NoData{});
+//   tx.commit();
+//
+// The column list comes from the row type's reading function, the rows come
+// by COPY in the database's order, and no partial result is ever returned.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/fatal.h"
+#include "core/helpers.h"
+#include "core/row_reader.h"
+#include "db/ctx.h"
+#include "db/read_options.h"
+#include "driver/plan_params.h"
+
+namespace tekro {
+
+class TransactionCtx {
+ public:
+  static TransactionCtx start(Ctx& ctx);
+
+  TransactionCtx(TransactionCtx&& other) noexcept : ctx_(std::exchange(other.ctx_, nullptr)) {}
+  TransactionCtx& operator=(TransactionCtx&&) = delete;
+  TransactionCtx(const TransactionCtx&) = delete;
+  ~TransactionCtx();
+
+  void commit();
+
+  // Index of the statement in the connection's cache; prepared on the
+  // server the first time the exact text is seen on this connection.
+  size_t prepare_statement(std::string_view sql);
+  // Runs a cached statement; returns the number of rows affected.
+  uint64_t execute(std::string_view sql, std::span<const PgParam> params = {});
+  // Runs the prepared "COPY ... FROM stdin" statement and sends `data`.
+  void copy_in(std::string_view copy_sql, std::string_view data);
+
+  void delete_rows(std::string_view table);
+  void delete_rows_with_uid_conditions(std::string_view table, std::string_view column1, const Uid& value1,
+                                       std::string_view column2, const Uid& value2, bool is_extension);
+  void delete_rows_with_plan_variant(std::string_view table, const Uid& plan_id, int32_t section_code,
+                                     bool is_extension);
+
+  // The column's platform name in the main or extension table.
+  std::string_view field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name,
+                                       bool is_extension) const;
+  // The metadata row of a table, by its system name. Stops the process when
+  // the metadata does not know the table.
+  const MetaTable& meta_table_for(std::string_view table) const;
+
+  bool is_internal() const { return ctx_->is_internal; }
+  const MetaData& meta_data() const { return ctx_->meta_data; }
+  const HashMap<std::string, size_t>& pg_table_name_to_meta_table_i() const {
+    return ctx_->pg_table_name_to_meta_table_i;
+  }
+  CtxHelper& ctx_helper() { return ctx_->ctx_helper; }
+
+  template <class Row, class Data>
+  std::vector<Row> read_table_from_db(std::string_view table, std::optional<std::string_view> condition,
+                                      const Data& data) {
+    return read_table<Row>(table, condition, data, true);
+  }
+
+  // The same steps without the two log lines (the polling loop's read of
+  // `plans`, so an idle loop logs nothing).
+  template <class Row, class Data>
+  std::vector<Row> read_table_from_db_without_log(std::string_view table, std::optional<std::string_view> condition,
+                                                  const Data& data) {
+    return read_table<Row>(table, condition, data, false);
+  }
+
+  // Reads the plan layers that the table's read-queue row selects.
+  template <class Row>
+  std::vector<Row> read_table_for_plan(std::string_view table, const PlanParams& params,
+                                       const ReadOptions& read_options) {
+    std::vector<Row> rows;
+    for (const Uid& plan_id : plan_ids_to_read(table, params, read_options)) {
+      std::vector<Row> layer = read_table_with_plan_section<Row>(table, plan_id, params);
+      if (rows.empty())
+        rows = std::move(layer);
+      else
+        rows.insert(rows.end(), std::make_move_iterator(layer.begin()), std::make_move_iterator(layer.end()));
+    }
+    return rows;
+  }
+
+  template <class Row>
+  std::vector<Row> read_table_with_plan_section(std::string_view table, const Uid& plan_id,
+                                                const PlanParams& params) {
+    std::string condition = plan_section_condition(plan_id);
+    return read_table_from_db<Row>(table, condition, params);
+  }
+
+  // The plans whose rows a layered read takes, in order, each at most once.
+  std::vector<Uid> plan_ids_to_read(std::string_view table, const PlanParams& params,
+                                    const ReadOptions& read_options) const;
+  // "plan_id = '...' AND section_id = '...'" for section 1.
+  std::string plan_section_condition(const Uid& plan_id) const;
+
+ private:
+  explicit TransactionCtx(Ctx& ctx) : ctx_(&ctx) {}
+
+  // Receives each line of a COPY-out stream, line end stripped.
+  class LineSink {
+   public:
+    virtual void on_line(std::string_view line) = 0;
+
+   protected:
+    ~LineSink() = default;
+  };
+
+  template <class Row, class Data>
+  std::vector<Row> read_table(std::string_view table, std::optional<std::string_view> condition, const Data& data,
+                              bool with_log) {
+    if (ctx_->is_internal) fatal("assertion failed: !self.is_internal");
+    TimerInstant started = start_timer();
+    if (with_log) log_reading_start(table);
+    std::vector<std::string_view> columns = column_names_of<Row>(data);
+    std::string sql = copy_out_statement(table, condition, columns);
+
+    struct Sink final : LineSink {
+      const Data& data;
+      std::vector<Row> rows;
+      explicit Sink(const Data& d) : data(d) {}
+      void on_line(std::string_view line) override {
+        RowReader reader(line);
+        rows.push_back(Row::read_from_row(reader, data));
+      }
+    } sink(data);
+    copy_out(sql, sink);
+    if (with_log) log_reading_duration(started);
+    return std::move(sink.rows);
+  }
+
+  static std::string copy_out_statement(std::string_view table, std::optional<std::string_view> condition,
+                                        const std::vector<std::string_view>& columns);
+  // Streams the rows of a prepared COPY-out statement into `sink`. Abandons
+  // the stream (and rethrows) when the sink throws; checks the final result.
+  void copy_out(std::string_view sql, LineSink& sink);
+  static void log_reading_start(std::string_view table);
+  static void log_reading_duration(TimerInstant started);
+  PGconn* conn() const { return ctx_->client(); }
+  const std::string& statement_name(size_t index) const { return ctx_->ctx_helper.prepared_statements[index]; }
+  std::string resolve_table_name(std::string_view table, bool is_extension) const;
+
+  Ctx* ctx_;
+};
+
+}  // namespace tekro

@@ -1,0 +1,115 @@
+#include "messages/logging_client.h"
+
+#include <cstdio>
+
+#include "core/error.h"
+#include "core/fatal.h"
+#include "core/helpers.h"
+#include "driver/global_params.h"
+#include "driver/plan_params.h"
+
+namespace tekro {
+
+namespace {
+
+constexpr const char* TEXT_LOG_INSERT_NAME = "tekro_text_log_insert";
+
+std::mutex& global_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<LoggingClient>& global_client() {
+  static std::unique_ptr<LoggingClient> client;
+  return client;
+}
+
+}  // namespace
+
+uint64_t file_line_hash(const char* file, int line) {
+  Hasher h;
+  h.write_bytes(file);
+  h.write_u64(static_cast<uint64_t>(line));
+  return h.finish();
+}
+
+std::unique_ptr<LoggingClient> LoggingClient::create(const GlobalParams& params, MetaData meta_data) {
+  auto client = std::make_unique<LoggingClient>();
+  client->ctx = Ctx::connect_to_external_db(params);
+  client->ctx_internal = Ctx::connect_to_internal_db_if_needed(params, meta_data.clone());
+  if (params.text_log_level > 0) {
+    client->ctx->execute_autocommit("DELETE FROM plan_text_log");
+    PgResult prepared(PQprepare(client->ctx->client(), TEXT_LOG_INSERT_NAME,
+                                "INSERT INTO plan_text_log (plan_id, line_number, date, text) VALUES ($1, $2, $3, $4)",
+                                0, nullptr));
+    check_pg_result(prepared, PGRES_COMMAND_OK, client->ctx->client());
+    client->text_log_statement = TEXT_LOG_INSERT_NAME;
+  }
+  client->text_log_level = params.text_log_level;
+  client->write_text_log_to_db = params.write_text_log_to_db;
+  return client;
+}
+
+void LoggingClient::log_message(LogTextProducer get_text, int32_t level, uint64_t site) {
+  if (level > text_log_level) return;
+  uint32_t& shown = logged_message_counter_for_line_hash[site];
+  if (shown >= LOG_LINES_PER_SITE) return;
+  ++shown;
+  std::string text = get_text();
+  fmt::print("[INFO]: {}\n", text);
+  if (!write_text_log_to_db || !text_log_statement) return;
+
+  std::string row_text = text;
+  for (char& c : row_text)
+    if (c == '\n') c = ' ';
+  std::string plan_text = plan_id.to_string();
+  std::string line_text = std::to_string(curr_text_log_line_number);
+  std::string date_text = get_current_naive_datetime().to_string();
+  const char* values[] = {plan_text.c_str(), line_text.c_str(), date_text.c_str(), row_text.c_str()};
+  int lengths[] = {int(plan_text.size()), int(line_text.size()), int(date_text.size()), int(row_text.size())};
+  int formats[] = {0, 0, 0, 0};
+  PgResult result(
+      PQexecPrepared(ctx->client(), text_log_statement->c_str(), 4, values, lengths, formats, 0));
+  check_pg_result(result, PGRES_COMMAND_OK, ctx->client());
+  ++curr_text_log_line_number;
+}
+
+void init_global_logging_client(const GlobalParams& params, MetaData meta_data) {
+  auto client = LoggingClient::create(params, std::move(meta_data));
+  std::lock_guard lock(global_mutex());
+  if (global_client()) fatal("Это баг. Клиент логирования уже создан.");
+  global_client() = std::move(client);
+}
+
+LockedLoggingClient try_lock_global_logging_client() {
+  std::unique_lock lock(global_mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) fatal("Это баг. Клиент логирования занят (try_lock): код под блокировкой пишет в лог.");
+  LockedLoggingClient locked;
+  locked.client = global_client().get();
+  locked.lock = std::move(lock);
+  return locked;
+}
+
+void set_global_logging_client_plan_id(const PlanParams& params) {
+  LockedLoggingClient locked = try_lock_global_logging_client();
+  if (locked.client) locked.client->plan_id = params.plan_id;
+}
+
+void reset_global_logging_client_for_tests() {
+  std::lock_guard lock(global_mutex());
+  global_client().reset();
+}
+
+void log_at_site(int level, const char* file, int line, LogTextProducer producer) {
+  if (std::fflush(stdout) != 0) fatal("Это баг. Не удалось записать стандартный вывод.");
+  std::lock_guard lock(global_mutex());
+  LoggingClient* client = global_client().get();
+  if (client == nullptr) return;
+  try {
+    client->log_message(producer, level, file_line_hash(file, line));
+  } catch (const std::exception& error) {
+    fatal(fmt::format("Writing to log table failed: {}", error_report(error)));
+  }
+}
+
+}  // namespace tekro

@@ -1,0 +1,76 @@
+// LoggingClient: the process-wide text log and plan-statistics client.
+//
+// It owns its own connections (external, and internal when internal writing
+// is configured), so that log rows and statistics rows commit at once,
+// independently of the driver's open transactions, and stay when a plan
+// fails.
+//
+// Invariants:
+//   1. GLOBAL_LOGGING_CLIENT is filled at most once and lives until exit;
+//      every use of the client holds its mutex.
+//   2. Text-log lines take the mutex with a blocking lock; setting the plan
+//      id and the statistics operations take it with a try-lock, and a held
+//      lock there is a bug (fatal): nothing that runs under the lock logs.
+//   3. curr_text_log_line_number only grows, by one per inserted row, over
+//      all plans of the process.
+//   4. Each call site shows at most LOG_LINES_PER_SITE lines per process;
+//      lines above the level are neither shown nor counted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/hash.h"
+#include "core/uid.h"
+#include "db/ctx.h"
+#include "db/meta_data.h"
+#include "messages/text_log.h"
+
+namespace tekro {
+
+struct GlobalParams;
+struct PlanParams;
+
+inline constexpr uint32_t LOG_LINES_PER_SITE = 30;
+
+struct LoggingClient {
+  std::unique_ptr<Ctx> ctx;
+  std::unique_ptr<Ctx> ctx_internal;
+  std::optional<std::string> text_log_statement;  // name of the prepared INSERT
+  Uid plan_id;
+  HashMap<uint64_t, uint32_t> logged_message_counter_for_line_hash;
+  int32_t curr_text_log_line_number = 1;
+  int32_t text_log_level = 0;
+  bool write_text_log_to_db = false;
+  int32_t last_plan_statistics_row_queue_id = 0;
+
+  static std::unique_ptr<LoggingClient> create(const GlobalParams& params, MetaData meta_data);
+
+  // Shows one line if its level and call site allow it. Throws an error
+  // value when the text-log insert fails.
+  void log_message(LogTextProducer get_text, int32_t level, uint64_t file_line_hash);
+};
+
+// Creates and installs the client. A second installation is a bug.
+void init_global_logging_client(const GlobalParams& params, MetaData meta_data);
+void set_global_logging_client_plan_id(const PlanParams& params);
+
+// The client under a try-lock, for the plan-statistics operations. `client`
+// is null when no client is installed. A held lock stops the process.
+struct LockedLoggingClient {
+  std::unique_lock<std::mutex> lock;
+  LoggingClient* client = nullptr;
+};
+LockedLoggingClient try_lock_global_logging_client();
+
+// The call-site key of a source location.
+uint64_t file_line_hash(const char* file, int line);
+
+// Removes the installed client. Only tests use it, to start each case
+// from a process without a client.
+void reset_global_logging_client_for_tests();
+
+}  // namespace tekro

@@ -1,0 +1,197 @@
+// Reading tables by COPY: whole tables, conditions and plan layers.
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "db/ctx.h"
+#include "db/transaction_ctx.h"
+#include "support/db_params.h"
+#include "support/pg_test_db.h"
+#include "tables/plan.h"
+
+namespace tekro {
+namespace {
+
+using testing::PgTestDb;
+
+const Uid PLAN = Uid::from_uid_str("00000000-0000-0000-0000-00000000000a");
+const Uid MASTER = Uid::from_uid_str("00000000-0000-0000-0000-00000000000b");
+const Uid COMMON = Uid::from_uid_str("00000000-0000-0000-0000-00000000000c");
+const Uid SECTION_COMMON_ID = Uid::from_uid_str("00000000-0000-0000-0000-0000000000a1");
+const Uid SECTION_MRP_ID = Uid::from_uid_str("00000000-0000-0000-0000-0000000000a2");
+
+struct Demand {
+  std::string name;
+  int64_t qty = 0;
+
+  template <class Reader>
+  static Demand read_from_row(Reader& reader, const PlanParams&) {
+    Demand row;
+    row.qty = reader.template get_parsed<int64_t>("qty");
+    row.name = reader.template get_parsed<std::string>("name");
+    return row;
+  }
+};
+
+// Three plan layers of `demands`, plus a row of another section that no
+// layer may take.
+class LayeredReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.exec("CREATE TABLE demands (plan_id text, section_id text, name text, qty bigint)");
+    for (auto [plan, name] : {std::pair{PLAN, "current"}, {MASTER, "master"}, {COMMON, "common"}})
+      db.exec(fmt::format("INSERT INTO demands VALUES ('{}', '{}', '{}', 1)", plan, SECTION_COMMON_ID, name));
+    db.exec(fmt::format("INSERT INTO demands VALUES ('{}', '{}', 'mrp result', 1)", PLAN, SECTION_MRP_ID));
+    ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
+    ctx->meta_data.common_plan_id = COMMON;
+    ctx->meta_data.plan_section_type_to_uid = {{SECTION_COMMON, SECTION_COMMON_ID}, {SECTION_MRP, SECTION_MRP_ID}};
+    params.plan_id = PLAN;
+    params.master_plan_id = MASTER;
+  }
+
+  std::vector<std::string> read(const ReadOptions& options) {
+    TransactionCtx tx = ctx->start_transaction();
+    std::vector<std::string> names;
+    for (const Demand& row : tx.read_table_for_plan<Demand>("demands", params, options)) names.push_back(row.name);
+    tx.commit();
+    return names;
+  }
+
+  PgTestDb db;
+  std::unique_ptr<Ctx> ctx;
+  PlanParams params;
+};
+
+TEST_F(LayeredReadTest, TheReadQueueFlagsChooseTheLayersInOrder) {
+  struct Case {
+    int current, base, common;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {1, 2, 2, {"current"}},
+      {2, 1, 2, {"current", "master"}},
+      {2, 2, 0, {"current", "master"}},
+      {2, 2, 2, {"current", "master", "common"}},
+      {2, 0, 0, {"current"}},
+      {2, 0, 5, {"current", "common"}},
+      {0, 1, 2, {"master"}},
+      {0, 2, 0, {"master"}},
+      {0, 2, 2, {"master", "common"}},
+      {0, 0, 1, {"common"}},
+      {0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    ReadOptions options;
+    options["demands"] = MetaTablesReadQueueRow{"demands", c.common, c.base, c.current};
+    EXPECT_EQ(read(options), c.expected) << c.current << c.base << c.common;
+  }
+  EXPECT_EQ(read(ReadOptions{}), (std::vector<std::string>{"common"})) << "no read-queue row";
+}
+
+TEST_F(LayeredReadTest, APlanThatIsItsOwnMasterIsReadOnce) {
+  params.master_plan_id = PLAN;
+  ReadOptions options;
+  options["demands"] = MetaTablesReadQueueRow{"demands", 2, 2, 2};
+  EXPECT_EQ(read(options), (std::vector<std::string>{"current", "common"}));
+}
+
+TEST_F(LayeredReadTest, AParseErrorInTheLastLayerFailsTheWholeRead) {
+  db.exec(fmt::format("INSERT INTO demands VALUES ('{}', '{}', 'bad', NULL)", COMMON, SECTION_COMMON_ID));
+  ReadOptions options;
+  options["demands"] = MetaTablesReadQueueRow{"demands", 2, 2, 2};
+  TransactionCtx tx = ctx->start_transaction();
+  try {
+    tx.read_table_for_plan<Demand>("demands", params, options);
+    FAIL() << "the read succeeded";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Could not parse i64: `\\N`");
+  }
+}
+
+TEST_F(LayeredReadTest, AParseErrorLeavesTheConnectionUsable) {
+  db.exec("INSERT INTO demands SELECT plan_id, section_id, 'x', g FROM demands, generate_series(1, 20000) g");
+  db.exec(fmt::format("INSERT INTO demands VALUES ('{}', '{}', 'bad', NULL)", PLAN, SECTION_COMMON_ID));
+  ReadOptions options;
+  options["demands"] = MetaTablesReadQueueRow{"demands", 0, 0, 1};
+  {
+    TransactionCtx tx = ctx->start_transaction();
+    EXPECT_THROW(tx.read_table_for_plan<Demand>("demands", params, options), Error);
+  }
+  TransactionCtx tx = ctx->start_transaction();
+  EXPECT_EQ(tx.read_table_from_db<Demand>("demands", "name = 'master'", params).size(), 1u);
+}
+
+TEST(TableReaderTest, StatementsAndLineEnds) {
+  PgTestDb db;
+  db.exec("CREATE TABLE plans (plan_id text, status integer, mrp_begin_date timestamp, mrp_end_date timestamp,"
+          " aps_horizon_days integer, write_queue_id text)");
+  db.exec(fmt::format("INSERT INTO plans VALUES ('{}', 2, '2024-01-02 03:04:05.5', NULL, 0, '{}'),"
+                      " ('{}', 3, NULL, NULL, NULL, '{}')",
+                      PLAN, MASTER, COMMON, MASTER));
+  auto ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
+  TransactionCtx tx = ctx->start_transaction();
+  std::vector<Plan> plans = tx.read_table_from_db_without_log<Plan>("plans", "status = '2'", NoData{});
+  ASSERT_EQ(plans.size(), 1u);
+  EXPECT_EQ(plans[0].plan_id, PLAN);
+  EXPECT_EQ(plans[0].plan_begin_date.to_string(), "2024-01-02 03:04:05.500");
+  EXPECT_EQ(plans[0].aps_horizon_days, 1000) << "an optional 0 reads as absent";
+  EXPECT_EQ(plans[0].aps_end_date, plans[0].plan_begin_date.plus_secs(1000 * SECS_PER_DAY));
+  EXPECT_EQ(plans[0].write_queue_id, MASTER);
+  EXPECT_EQ(ctx->ctx_helper.statement_indices.begin()->first,
+            "COPY (SELECT mrp_begin_date,aps_horizon_days,plan_id,status,mrp_end_date,write_queue_id FROM plans "
+            "WHERE status = '2') TO stdin WITH (DELIMITER '\x02')");
+  EXPECT_EQ(tx.read_table_from_db<Plan>("plans", std::nullopt, NoData{}).size(), 2u);
+  EXPECT_TRUE(ctx->ctx_helper.statement_indices.contains(
+      "COPY plans (mrp_begin_date,aps_horizon_days,plan_id,status,mrp_end_date,write_queue_id) TO stdin WITH "
+      "(DELIMITER '\x02')"));
+}
+
+struct Texts {
+  std::string a, b;
+  template <class Reader>
+  static Texts read_from_row(Reader& reader, const NoData&) {
+    Texts row;
+    row.a = reader.template get_parsed<std::string>("a");
+    row.b = reader.template get_parsed<std::string>("b");
+    return row;
+  }
+};
+TEST(TableReaderTest, TrailingCarriageReturnsAreStrippedAndEscapesKept) {
+  PgTestDb db;
+  db.exec("CREATE TABLE texts (a text, b text)");
+  db.exec("INSERT INTO texts VALUES (E'one\\r', E'two\\r'), (E'x\\\\y', E'tab\\there'), ('', NULL)");
+  auto ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
+  TransactionCtx tx = ctx->start_transaction();
+  auto rows = tx.read_table_from_db<Texts>("texts", std::nullopt, NoData{});
+  ASSERT_EQ(rows.size(), 3u);
+  // COPY escapes a carriage return as "\r": it stays as stored.
+  EXPECT_EQ(rows[0].a, "one\\r");
+  EXPECT_EQ(rows[0].b, "two\\r");
+  EXPECT_EQ(rows[1].a, "x\\\\y");
+  EXPECT_EQ(rows[1].b, "tab\\there");
+  EXPECT_EQ(rows[2].a, "");
+  EXPECT_EQ(rows[2].b, "");
+}
+
+TEST(TableReaderTest, AnEmptyTableGivesNoRows) {
+  PgTestDb db;
+  db.exec("CREATE TABLE plans (plan_id text, status integer, mrp_begin_date timestamp, mrp_end_date timestamp,"
+          " aps_horizon_days integer, write_queue_id text)");
+  auto ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
+  TransactionCtx tx = ctx->start_transaction();
+  EXPECT_TRUE(tx.read_table_from_db<Plan>("plans", std::nullopt, NoData{}).empty());
+}
+
+TEST(TableReaderDeathTest, ReadingFromTheInternalDatabaseStops) {
+  PgTestDb db;
+  GlobalParams params = testing::global_params_for(db, &db);
+  auto ctx = Ctx::connect_to_internal_db_if_needed(params, MetaData{});
+  EXPECT_EXIT(
+      {
+        TransactionCtx tx = ctx->start_transaction();
+        tx.read_table_from_db<Plan>("plans", std::nullopt, NoData{});
+      },
+      ::testing::ExitedWithCode(101), "assertion failed: !self.is_internal");
+}
+
+}  // namespace
+}  // namespace tekro
