@@ -1,0 +1,47 @@
+# Installs what the build and the tests need, then configures and builds the
+# project. Sourced by scripts/test and scripts/demo; defines functions only.
+#
+#   source scripts/lib/build.sh
+#   tekro_install_packages
+#   tekro_build "$repo_root"     # the executable ends up at $repo_root/build/tekro
+
+TEKRO_PACKAGES=(
+  cmake g++ ninja-build pkg-config
+  libpq-dev libtomlplusplus-dev libfmt-dev libxxhash-dev libmimalloc-dev
+  libgtest-dev libbenchmark-dev
+  postgresql-15
+)
+
+# Installs the missing packages with apt-get. A machine that has them all
+# makes no apt-get call at all, so the usual run stays offline and quick.
+tekro_install_packages() {
+  local missing=() package status
+  for package in "${TEKRO_PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+    [[ $status == ii* ]] || missing+=("$package")
+  done
+  ((${#missing[@]} == 0)) && return 0
+
+  if ((EUID != 0)); then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them as root: apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds into $1/build with every core.
+tekro_build() {
+  local root=$1 build_dir=$1/build
+  local configure=(cmake -S "$root" -B "$build_dir")
+  # A build folder configured earlier keeps its generator; a new one uses
+  # Ninja when it is there.
+  if [[ ! -f $build_dir/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+    configure+=(-G Ninja)
+  fi
+  "${configure[@]}"
+  cmake --build "$build_dir" -j "$(nproc)"
+}

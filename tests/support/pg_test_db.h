@@ -1,0 +1,63 @@
+// A PostgreSQL database of a test's own. Each PgTestDb creates a new, empty
+// database with a unique name on the server that scripts/test starts (found
+// through PGHOST, PGPORT and PGUSER) and drops it again when it goes away, so
+// tests never see each other's tables and may run in parallel.
+//
+//   TEST(PlansTest, ReadsWaitingPlans) {
+//     tekro::testing::PgTestDb db;
+//     db.exec("CREATE TABLE plans (id int, status int); INSERT INTO plans VALUES (1, 2);");
+//     ... connect the code under test with db.host(), db.port(), db.user(), db.name() ...
+//     EXPECT_EQ(db.query_rows("SELECT status FROM plans"), (tekro::testing::Rows{{"2"}}));
+//   }
+//
+// Without PGHOST the constructor throws, and the test fails with a message
+// saying how to run it: a test that needs a database is never skipped.
+//
+// Inside namespace tekro, `testing::` now names this namespace; write
+// `::testing::Test` there for GoogleTest's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libpq-fe.h>
+
+namespace tekro::testing {
+
+// One result row in text form; a NULL field is nullopt.
+using Row = std::vector<std::optional<std::string>>;
+using Rows = std::vector<Row>;
+
+class PgTestDb {
+ public:
+  PgTestDb();
+  ~PgTestDb();
+  PgTestDb(const PgTestDb&) = delete;
+  PgTestDb& operator=(const PgTestDb&) = delete;
+
+  const std::string& name() const { return name_; }
+  // The server as libpq reached it: the socket folder (PGHOST), the port
+  // and the user name.
+  const std::string& host() const { return host_; }
+  const std::string& port() const { return port_; }
+  const std::string& user() const { return user_; }
+
+  // Runs SQL, one or more statements, in this database; throws
+  // std::runtime_error with the server's message when a statement fails.
+  void exec(std::string_view sql);
+  // Runs SQL in this database and returns the rows of its last statement
+  // (none for a statement that returns no rows); throws like exec.
+  Rows query_rows(std::string_view sql);
+
+ private:
+  PGconn* admin_ = nullptr;  // to the "postgres" database; creates and drops
+  PGconn* conn_ = nullptr;   // to this test's database
+  std::string name_;
+  std::string host_;
+  std::string port_;
+  std::string user_;
+};
+
+}  // namespace tekro::testing
