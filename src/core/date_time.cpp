@@ -1,7 +1,5 @@
 #include "core/date_time.h"
 
-#include <chrono>
-
 #include "core/error.h"
 #include "core/fatal.h"
 
@@ -9,18 +7,60 @@ namespace tekro {
 
 namespace {
 
-using namespace std::chrono;
+// Calendar arithmetic on 64-bit day counts. std::chrono::year holds only
+// -32767..32767 and silently wraps a larger year, so the proleptic Gregorian
+// conversions are done here over the whole supported range.
+constexpr int MIN_YEAR = -262143;
+constexpr int MAX_YEAR = 262142;  // the range a 64-bit second count keeps exact
 
-bool valid_ymd_hms(int year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
-                   uint32_t nanos) {
-  if (year < -262143 || year > 262142) return false;  // the range a 64-bit second count keeps exact
-  year_month_day ymd{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
-  return ymd.ok() && hour < 24 && minute < 60 && second < 60 && nanos < 1'000'000'000;
+constexpr bool is_leap_year(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+constexpr unsigned days_in_month(int64_t year, unsigned month) {
+  constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : DAYS[month - 1];
 }
 
-int64_t to_secs(int year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
-  sys_days days{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}};
-  return int64_t(days.time_since_epoch().count()) * SECS_PER_DAY + hour * 3600 + minute * 60 + second;
+// Days since 1970-01-01 of a valid date.
+constexpr int64_t days_from_civil(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t year_of_era = year - era * 400;
+  int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+struct CivilDate {
+  int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+constexpr CivilDate civil_from_days(int64_t days) {
+  days += 719468;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t day_of_era = days - era * 146097;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t mp = (5 * day_of_year + 2) / 153;
+  unsigned day = unsigned(day_of_year - (153 * mp + 2) / 5 + 1);
+  unsigned month = unsigned(mp < 10 ? mp + 3 : mp - 9);
+  return {year_of_era + era * 400 + (month <= 2), month, day};
+}
+
+static_assert(days_from_civil(1970, 1, 1) == 0);
+static_assert(days_from_civil(2000, 3, 1) == 11017);
+static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).month == 12 && civil_from_days(-1).day == 31);
+
+bool valid_ymd_hms(long long year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
+                   uint32_t nanos) {
+  if (year < MIN_YEAR || year > MAX_YEAR) return false;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  return hour < 24 && minute < 60 && second < 60 && nanos < 1'000'000'000;
+}
+
+int64_t to_secs(int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+  return days_from_civil(year, month, day) * SECS_PER_DAY + hour * 3600 + minute * 60 + second;
 }
 
 // A small cursor over the text being parsed, with the error texts of the
@@ -61,7 +101,11 @@ NaiveDateTime NaiveDateTime::from_ymd_hms(int year, unsigned month, unsigned day
   return {to_secs(year, month, day, hour, minute, second), nanos};
 }
 
-NaiveDateTime NaiveDateTime::parse_iso(std::string_view text) {
+NaiveDateTime NaiveDateTime::parse_iso(std::string_view text) { return parse_iso_text(text, false); }
+
+NaiveDateTime NaiveDateTime::parse_copy_text(std::string_view text) { return parse_iso_text(text, true); }
+
+NaiveDateTime NaiveDateTime::parse_iso_text(std::string_view text, bool blank_separates) {
   IsoCursor cur{text};
   bool negative = false;
   if (!cur.at_end() && (text[0] == '+' || text[0] == '-')) {
@@ -88,7 +132,7 @@ NaiveDateTime NaiveDateTime::parse_iso(std::string_view text) {
   cur.expect('-');
   unsigned day = cur.digits(2);
   if (cur.at_end()) cur.fail("premature end of input");
-  if (text[cur.pos] != 'T' && text[cur.pos] != 't') cur.fail("input contains invalid characters");
+  if (text[cur.pos] != 'T' && text[cur.pos] != 't' && !(blank_separates && text[cur.pos] == ' ')) cur.fail("input contains invalid characters");
   ++cur.pos;
   unsigned hour = cur.digits(2);
   cur.expect(':');
@@ -111,22 +155,22 @@ NaiveDateTime NaiveDateTime::parse_iso(std::string_view text) {
     }
   }
   if (!cur.at_end()) cur.fail("trailing input");
-  if (!valid_ymd_hms(int(year), month, day, hour, minute, second, nanos)) cur.fail("input is out of range");
-  return {to_secs(int(year), month, day, hour, minute, second), nanos};
+  if (!valid_ymd_hms(year, month, day, hour, minute, second, nanos)) cur.fail("input is out of range");
+  return {to_secs(year, month, day, hour, minute, second), nanos};
 }
 
 void NaiveDateTime::append_text(std::string& out) const {
   int64_t days = secs >= 0 ? secs / SECS_PER_DAY : -((-secs + SECS_PER_DAY - 1) / SECS_PER_DAY);
   int64_t secs_of_day = secs - days * SECS_PER_DAY;
-  year_month_day ymd{sys_days{std::chrono::days{days}}};
-  int year = int(ymd.year());
+  CivilDate date = civil_from_days(days);
+  int64_t year = date.year;
   char buf[64];
   char* p = buf;
   if (year >= 0 && year <= 9999)
     p = fmt::format_to(p, "{:04}", year);
   else
     p = fmt::format_to(p, "{:+05}", year);
-  p = fmt::format_to(p, "-{:02}-{:02} {:02}:{:02}:{:02}", unsigned(ymd.month()), unsigned(ymd.day()),
+  p = fmt::format_to(p, "-{:02}-{:02} {:02}:{:02}:{:02}", date.month, date.day,
                      secs_of_day / 3600, secs_of_day / 60 % 60, secs_of_day % 60);
   if (nanos != 0) {
     if (nanos % 1'000'000 == 0)

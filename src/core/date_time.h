@@ -24,11 +24,16 @@ struct NaiveDateTime {
 
   // ISO 8601 "YYYY-MM-DDTHH:MM:SS[.fraction]". Throws Error describing the fault.
   static NaiveDateTime parse_iso(std::string_view text);
+  // The same, but a blank may also separate date and time, as COPY writes
+  // it. Parses in place: no blank-replaced copy of the text is made.
+  static NaiveDateTime parse_copy_text(std::string_view text);
 
   // "YYYY-MM-DD HH:MM:SS", then ".mmm", ".uuuuuu" or ".nnnnnnnnn" when the
   // sub-second part is not zero (the shortest of the three that is exact).
   void append_text(std::string& out) const;
   std::string to_string() const;
+
+  static NaiveDateTime parse_iso_text(std::string_view text, bool blank_separates);
 
   NaiveDateTime plus_secs(int64_t delta) const { return {secs + delta, nanos}; }
 

@@ -94,12 +94,16 @@ void fix_qty_rounding_error(int64_t target_sum, std::vector<int64_t>& values) {
   if (left > 0) {
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
-    // Only the first `left` positions of the order matter.
+    // Only which positions come first matters, not their order among
+    // themselves. The order is total (equal remainders go by position), so
+    // selecting the first `left` gives the same set as sorting would, in
+    // linear time; a partial sort of half a million positions is a heap
+    // that misses the cache on nearly every step.
     auto by_remainder = [&](size_t x, size_t y) {
       return remainders[x] != remainders[y] ? remainders[x] > remainders[y] : x < y;
     };
     size_t take = static_cast<size_t>(left);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(take), order.end(), by_remainder);
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(take), order.end(), by_remainder);
     for (size_t k = 0; k < take; ++k) shares[order[k]] += 1;
   }
   for (size_t i = 0; i < n; ++i)

@@ -26,7 +26,7 @@ void assign_add_qty_checked(int64_t& a, int64_t b);
 
 // Adjusts the non-negative shares in `values` so that they add up to
 // `target_sum` exactly, spreading the difference in proportion to the shares
-// (largest remainders first, ties to the lower position). O(n log n).
+// (largest remainders first, ties to the lower position). Linear on average.
 void fix_qty_rounding_error(int64_t target_sum, std::vector<int64_t>& values);
 
 }  // namespace tekro

@@ -14,9 +14,14 @@ bool parse_integer(std::string_view text, Int& value) {
     value = 0;
     return true;
   }
+  // One optional sign: "+" is dropped (from_chars does not take it), "-"
+  // stays for from_chars. A second sign, as in "+-5", is not a digit below.
   std::string_view digits = text;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  size_t first_digit = (!digits.empty() && digits[0] == '-') ? 1 : 0;
+  size_t first_digit = 0;
+  if (!digits.empty() && digits[0] == '+')
+    digits.remove_prefix(1);
+  else if (!digits.empty() && digits[0] == '-')
+    first_digit = 1;
   if (digits.size() <= first_digit) return false;
   // The sign handled above, every byte left must be a digit: from_chars
   // alone would stop at the first non-digit and accept a prefix.
@@ -58,11 +63,9 @@ bool ParseField<bool>::parse(std::string_view text) {
 
 NaiveDateTime ParseField<NaiveDateTime>::parse(std::string_view text) {
   if (text == INSPECTION_PLACEHOLDER) return NaiveDateTime{};
-  // COPY writes "date time"; the ISO parser wants "dateTtime".
-  std::string iso(text);
-  for (char& c : iso)
-    if (c == ' ') c = 'T';
-  return NaiveDateTime::parse_iso(iso);
+  // COPY writes "date time"; ISO writes "dateTtime". Every other blank is
+  // as invalid as a "T" there would be.
+  return NaiveDateTime::parse_copy_text(text);
 }
 
 bool is_absent_optional_text(std::string_view text) {
