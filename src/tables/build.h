@@ -1,0 +1,84 @@
+// Build: a product to be made, with its quantity and due date, a row of
+// `builds`. The planning model adds builds of its own (the artificial
+// restocking, surplus and technical-loss builds, and the forced use of
+// current batches), and the whole table is written back as a result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/date_time.h"
+#include "core/index.h"
+#include "core/multi_type.h"
+#include "core/uid.h"
+#include "driver/plan_params.h"
+
+namespace tekro {
+
+struct Build {
+  int32_t build_id = 0;  // row number within the plan
+  int32_t build_type = 0;  // 1 ordinary, 2 restocking, 3 surplus, 4 technical loss, 5 forced use
+  std::optional<Uid> product_id;  // absent: a build without a product
+  Uid characteristic_id;
+  Uid dept_id;
+  // Keeps the new resources of different builds apart when the MRP
+  // consolidates them per item, department and this key.
+  Uid consolidation_split_id;
+  int64_t required_qty = 0;
+  NaiveDateTime due_date;
+  int32_t priority = 0;
+  Uid build_type_id;
+  std::string build_name;
+  Uid serial_number_id;
+  Uid purpose_id;
+  std::string dept_code;
+  MultiType erp_basis_id;
+  MultiType erp_basis2_id;
+  Uid order_id;
+  Uid customer_id;
+  Uid source_id;
+  int32_t source_line_number = 0;
+  Uid plan_scenario_id;
+  int32_t order_type = 0;
+  int32_t source_type = 0;
+  size_t dept_i = UNINITIALIZED_INDEX;
+  std::optional<size_t> product_i_optional;
+  std::optional<size_t> item_key_i_optional;
+  std::optional<size_t> item_key_dept_i_optional;
+  bool is_incorrect = false;
+
+  // serial_number_id and purpose_id are plain identifiers here (optional in
+  // `resources`): "0" in them is a malformed identifier.
+  template <class Reader>
+  static Build read_from_row(Reader& reader, const PlanParams&) {
+    Build row;
+    row.build_id = reader.template get_parsed<int32_t>("build_id");
+    row.build_type = reader.template get_parsed<int32_t>("build_type");
+    row.build_type_id = reader.template get_parsed<Uid>("build_type_id");
+    row.build_name = reader.template get_parsed<std::string>("build_name");
+    row.required_qty = reader.template get_parsed<int64_t>("required_qty");
+    row.due_date = reader.template get_parsed<NaiveDateTime>("due_date");
+    row.product_id = reader.template get_parsed<std::optional<Uid>>("product_id");
+    row.characteristic_id = reader.template get_parsed<Uid>("characteristic_id");
+    row.consolidation_split_id = reader.template get_parsed<Uid>("consolidation_split_id");
+    row.dept_id = reader.template get_parsed<Uid>("dept_id");
+    row.dept_code = reader.template get_parsed<std::string>("dept_code");
+    row.serial_number_id = reader.template get_parsed<Uid>("serial_number_id");
+    row.purpose_id = reader.template get_parsed<Uid>("purpose_id");
+    row.priority = reader.template get_parsed<int32_t>("priority");
+    row.erp_basis_id = reader.get_multi_type("erp_basis_1c_type", "erp_basis_id");
+    row.erp_basis2_id = reader.get_multi_type("erp_basis2_1c_type", "erp_basis2_id");
+    row.order_id = reader.template get_parsed<Uid>("order_id");
+    row.customer_id = reader.template get_parsed<Uid>("customer_id");
+    row.source_id = reader.template get_parsed<Uid>("source_id");
+    row.source_line_number = reader.template get_parsed<int32_t>("source_line_number");
+    row.plan_scenario_id = reader.template get_parsed<Uid>("plan_scenario_id");
+    row.order_type = reader.template get_parsed<int32_t>("order_type");
+    row.source_type = reader.template get_parsed<int32_t>("source_type");
+    return row;
+  }
+};
+
+}  // namespace tekro

@@ -1,0 +1,25 @@
+// Route: the header of one route, a row of `routes`. Its operations are the
+// rows of `route_operations` with the same route_id.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/uid.h"
+#include "driver/plan_params.h"
+
+namespace tekro {
+
+struct Route {
+  Uid route_id;
+  std::vector<size_t> route_operation_indices;  // into route_operations; set when the links are resolved
+
+  template <class Reader>
+  static Route read_from_row(Reader& reader, const PlanParams&) {
+    Route row;
+    row.route_id = reader.template get_parsed<Uid>("route_id");
+    return row;
+  }
+};
+
+}  // namespace tekro
