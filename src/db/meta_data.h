@@ -21,6 +21,8 @@
 
 namespace tekro {
 
+class TransactionCtx;
+
 // Plan-section codes.
 inline constexpr int32_t SECTION_COMMON = 1;
 inline constexpr int32_t SECTION_MRP = 2;
@@ -38,6 +40,10 @@ struct MetaData {
   // A deep, independent copy. Copying is explicit because a MetaData is
   // large and copies are rare and deliberate.
   MetaData clone() const { return *this; }
+
+  // Reads meta_fields, meta_tables and object_types in `transaction`
+  // (external database) and links them (db/read_metadata.cpp).
+  static MetaData read_from_db(TransactionCtx& transaction);
 };
 
 }  // namespace tekro
