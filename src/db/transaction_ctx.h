@@ -51,6 +51,9 @@ class TransactionCtx {
   uint64_t execute(std::string_view sql, std::span<const PgParam> params = {});
   // Runs the prepared "COPY ... FROM stdin" statement and sends `data`.
   void copy_in(std::string_view copy_sql, std::string_view data);
+  // The connection the transaction runs on, lent to COPY streams fed piece
+  // by piece (db/copy_in_stream.h).
+  PGconn* client() const { return ctx_->client(); }
 
   void delete_rows(std::string_view table);
   void delete_rows_with_uid_conditions(std::string_view table, std::string_view column1, const Uid& value1,

@@ -1,0 +1,224 @@
+// Writes requirement-like rows (55 columns, the shape of the requirements
+// result table) into `bench_requirements` through write_to_db and prints the
+// time. bench/write_bench.sh runs it beside psql loading the same COPY text
+// from a file, which is the floor we compare against.
+//
+//   write_to_db_bench DBNAME dump FILE ROWS     the COPY text of the rows, untimed
+//   write_to_db_bench DBNAME write ROWS BATCH   TRUNCATE, then write and commit, timed
+//
+// The server comes from PGHOST/PGPORT/PGUSER.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fixed_point.h"
+#include "core/helpers.h"
+#include "core/row_writer.h"
+#include "db/ctx.h"
+#include "db/transaction_ctx.h"
+#include "driver/global_params.h"
+#include "driver/plan_params.h"
+#include "writing/table_writer.h"
+
+namespace {
+
+using namespace tekro;
+
+struct BenchRequirement {
+  int32_t requirement_id = 0;
+  Uid item_id;
+  std::string item_code;
+  NaiveDateTime required_date;
+  std::optional<NaiveDateTime> early_start, early_manufacturing_start;
+  std::optional<int32_t> total_duration_secs, total_duration_manufacturing_secs, total_time_buffer_secs,
+      total_time_manufacturing_buffer_secs;
+  std::optional<int32_t> early_start_indicator, early_manufacturing_start_indicator, required_date_indicator;
+  int64_t ordered_qty = 0, required_qty = 0, problem_qty = 0;
+  std::optional<int64_t> reserved_qty_stock, reserved_qty_in_work;
+  int64_t norm = 0;
+  int32_t norm_base = 1, basis_type = 1, basis_id = 0;
+  std::optional<int32_t> basis_build_id, basis_resource_id, mrp_level, mrp_number;
+  bool is_incorrect = false;
+  Uid consolidation_split_id;
+  std::optional<Uid> mrp_scheme_id;
+  MultiType erp_basis_id, erp_basis2_id;
+  int64_t accum_plan_worktime = 0, accum_fact_worktime = 0, accum_stock_worktime = 0, accum_norm_worktime = 0;
+  int64_t accum_plan_order_worktime = 0, accum_fact_order_worktime = 0, accum_stock_order_worktime = 0;
+  Uid dept_id;
+
+  static int32_t days(std::optional<int32_t> secs) { return secs.value_or(0) / 86400; }
+
+  template <class W>
+  void write_row_common(W& w, const PlanParams& p, bool, int32_t variant_id) const {
+    w.put("plan_id", p.plan_id);
+    w.put("section_id", p.get_section_id(variant_id));
+    w.put("requirement_id", requirement_id);
+  }
+  template <class W>
+  void write_row_main(W& w, const PlanParams& p, bool is_internal, int32_t) const {
+    const int64_t hundred = 100 * p.complete_percent_multiplier;
+    const int64_t rs = reserved_qty_stock.value_or(0), rw = reserved_qty_in_work.value_or(0);
+    w.put("item_id", item_id);
+    if (!is_internal) w.put("item_code", item_code);
+    w.put("characteristic_id", Uid{});
+    w.put("required_date", required_date);
+    w.put("early_start", early_start);
+    w.put("early_manufacturing_start", early_manufacturing_start);
+    w.put("total_duration_days", days(total_duration_secs));
+    w.put("total_duration_manufacturing_days", days(total_duration_manufacturing_secs));
+    w.put("total_time_buffer_days", days(total_time_buffer_secs));
+    w.put("total_time_manufacturing_buffer_days", days(total_time_manufacturing_buffer_secs));
+    w.put("early_start_proximity_indicator", early_start_indicator.value_or(0));
+    w.put("early_manufacturing_start_proximity_indicator", early_manufacturing_start_indicator.value_or(0));
+    w.put("required_date_proximity_indicator", required_date_indicator.value_or(0));
+    w.put("ordered_qty", ordered_qty);
+    w.put("required_qty", required_qty);
+    w.put("reserved_qty_stock", rs);
+    w.put("reserved_qty_in_work", rw);
+    w.put("problem_qty", problem_qty);
+    w.put("deficit_qty", required_qty - rs);
+    w.put("shortage_qty", required_qty - (rs + rw));
+    w.put("norm", norm);
+    w.put("norm_base", norm_base);
+    w.put("basis_type", basis_type);
+    w.put("basis_id", basis_id);
+    w.put("basis_build_id", basis_build_id);
+    w.put("basis_resource_id", basis_resource_id);
+    w.put("mrp_level", mrp_level);
+    w.put("mrp_number", mrp_number);
+    w.put("is_incorrect", is_incorrect);
+    w.put("consolidation_split_id", consolidation_split_id);
+    w.put("scheme_id", mrp_scheme_id);
+    w.put_multi_type("erp_basis_1c_type", "erp_basis_id", erp_basis_id);
+    w.put_multi_type("erp_basis2_1c_type", "erp_basis2_id", erp_basis2_id);
+    w.put("accum_plan_worktime", accum_plan_worktime);
+    w.put("accum_plan_order_worktime", accum_plan_order_worktime);
+    w.put("accum_stock_worktime", accum_stock_worktime);
+    w.put("accum_stock_order_worktime", accum_stock_order_worktime);
+    w.put("accum_complete_percent", mul_div_round_or_0(hundred, accum_fact_worktime, accum_plan_worktime));
+    w.put("accum_with_stock_complete_percent",
+          mul_div_round_or_0(hundred, accum_fact_worktime + accum_stock_worktime,
+                             accum_plan_worktime + accum_stock_worktime));
+    w.put("accum_order_complete_percent",
+          mul_div_round_or_0(hundred, accum_fact_order_worktime, accum_plan_order_worktime));
+    w.put("accum_with_stock_order_complete_percent",
+          mul_div_round_or_0(hundred, accum_fact_order_worktime + accum_stock_order_worktime,
+                             accum_plan_order_worktime + accum_stock_order_worktime));
+    w.put("dept_id", dept_id);
+  }
+  template <class W>
+  void write_row_ext(W& w, const PlanParams& p, bool, int32_t) const {
+    w.put("total_duration_secs", total_duration_secs.value_or(0));
+    w.put("total_duration_manufacturing_secs", total_duration_manufacturing_secs.value_or(0));
+    w.put("total_time_buffer_secs", total_time_buffer_secs.value_or(0));
+    w.put("total_time_manufacturing_buffer_secs", total_time_manufacturing_buffer_secs.value_or(0));
+    w.put("accum_fact_worktime", accum_fact_worktime);
+    w.put("accum_norm_worktime", accum_norm_worktime);
+    w.put("accum_fact_order_worktime", accum_fact_order_worktime);
+    w.put("norm_complete_percent",
+          std::min(999 * p.complete_percent_multiplier,
+                   mul_div_round_or_0(100 * p.complete_percent_multiplier,
+                                      accum_fact_worktime + accum_stock_worktime, accum_norm_worktime)));
+  }
+};
+
+Uid uid_of(uint64_t n) {
+  Uid uid;
+  for (size_t i = 0; i < 8; ++i) uid.blocks[i] = uint16_t((n * 0x9E3779B97F4A7C15ULL) >> (i * 8));
+  return uid;
+}
+
+std::vector<BenchRequirement> make_rows(int32_t n) {
+  std::vector<BenchRequirement> rows(static_cast<size_t>(n));
+  NaiveDateTime start = NaiveDateTime::from_ymd_hms(2024, 1, 1);
+  for (int32_t i = 0; i < n; ++i) {
+    BenchRequirement& r = rows[size_t(i)];
+    r.requirement_id = i + 1;
+    r.item_id = uid_of(uint64_t(i % 20000));
+    r.item_code = "ИЗД-" + std::to_string(i % 20000);
+    r.required_date = start.plus_secs(int64_t(i) * 60);
+    if (i % 3) r.early_start = start.plus_secs(int64_t(i) * 45);
+    if (i % 5) r.early_manufacturing_start = start.plus_secs(int64_t(i) * 50);
+    if (i % 2) r.total_duration_secs = 86400 * (i % 40);
+    r.total_duration_manufacturing_secs = 3600 * (i % 100);
+    if (i % 4) r.total_time_buffer_secs = 86400 * (i % 10) - 43200;
+    r.early_start_indicator = 2 + i % 3;
+    r.ordered_qty = int64_t(i % 1000) * 1000 + 250;
+    r.required_qty = r.ordered_qty;
+    if (i % 2) r.reserved_qty_stock = r.ordered_qty / 3;
+    if (i % 3) r.reserved_qty_in_work = r.ordered_qty / 4;
+    r.norm = 1'500'000;
+    r.basis_id = i / 7 + 1;
+    if (i % 2) r.basis_build_id = i / 7 + 1; else r.basis_resource_id = i / 11 + 1;
+    r.mrp_level = i % 12;
+    r.mrp_number = i;
+    r.is_incorrect = i % 97 == 0;
+    r.consolidation_split_id = uid_of(uint64_t(i % 13));
+    if (i % 2) r.mrp_scheme_id = uid_of(uint64_t(i % 300));
+    if (i % 3 == 0) r.erp_basis_id = MultiType::of_uid(uid_of(uint64_t(i)));
+    else if (i % 3 == 1) r.erp_basis_id = MultiType::of_string("Заказ " + std::to_string(i));
+    r.accum_plan_worktime = 3600 * (i % 50);
+    r.accum_fact_worktime = 1800 * (i % 50);
+    r.accum_stock_worktime = 600 * (i % 7);
+    r.accum_norm_worktime = 3600 * (i % 60);
+    r.accum_plan_order_worktime = 7200;
+    r.accum_fact_order_worktime = 3600 * (i % 3);
+    r.dept_id = uid_of(uint64_t(i % 5));
+  }
+  return rows;
+}
+
+PlanParams bench_params(size_t batch_size) {
+  PlanParams params;
+  params.plan_id = Uid::from_uid_str("11111111-2222-3333-4444-555555555555");
+  params.plan_section_type_to_uid[SECTION_MRP] = Uid::from_uid_str("00000000-0000-0000-0000-000000000002");
+  params.complete_percent_multiplier = 100;
+  params.write_batch_size = batch_size;
+  params.log_writing_to_db_progress_every_x_rows = -1;
+  return params;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: write_to_db_bench DBNAME dump FILE ROWS | DBNAME write ROWS BATCH\n");
+    return 2;
+  }
+  std::string mode = argv[2];
+  if (mode == "dump") {
+    int32_t n = std::atoi(argv[4]);
+    PlanParams params = bench_params(1);
+    std::vector<BenchRequirement> rows = make_rows(n);
+    RowWriterExternal writer;
+    for (const BenchRequirement& row : rows) {
+      write_row(row, writer, params, false, SECTION_MRP, false);
+      writer.new_line();
+    }
+    std::ofstream(argv[3], std::ios::binary).write(writer.buf.data(), std::streamsize(writer.buf.size()));
+    ColumnNameInspectorExternal inspector;
+    write_row(rows[0], inspector, params, false, SECTION_MRP, false);
+    for (size_t i = 0; i < inspector.col_names.size(); ++i)
+      std::printf("%s%.*s", i ? "," : "", int(inspector.col_names[i].size()), inspector.col_names[i].data());
+    std::printf("\n");
+    return 0;
+  }
+  int32_t n = std::atoi(argv[3]);
+  size_t batch = size_t(std::atoll(argv[4]));
+  PlanParams params = bench_params(batch);
+  std::vector<BenchRequirement> rows = make_rows(n);
+  GlobalParams global;
+  global.external_pg_dbname = argv[1];
+  auto ctx = Ctx::connect_to_external_db(global);
+  ctx->execute_autocommit("TRUNCATE bench_requirements");
+  TimerInstant started = start_timer();
+  TransactionCtx tx = ctx->start_transaction();
+  write_to_db(tx, "bench_requirements", rows, params, &params, WriteOptions::make(SECTION_MRP, false, batch));
+  tx.commit();
+  std::string elapsed = stop_timer(started);
+  std::printf("%zu %s\n", rows.size(), elapsed.c_str());
+  return 0;
+}
