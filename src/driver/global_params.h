@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tekro {
 
@@ -22,6 +23,26 @@ struct GlobalParams {
   std::string internal_pg_user;
   std::string internal_pg_dbname;
   std::string internal_pg_password;
+
+  // Reads the file at `path`, echoes it on standard output with the
+  // password values masked, and parses it. Every fault (missing or
+  // unreadable file, not UTF-8, not TOML, a missing required key, a repeated
+  // key, a value of the wrong type) stops the process; no password appears
+  // in the message.
+  static GlobalParams read_from_file(const std::string& path);
+
+  // Parses the file's text (no echo). Faults stop the process as above.
+  static GlobalParams parse(const std::string& path, std::string_view text);
 };
+
+// The file's text with the value of every `external_pg_password` and
+// `internal_pg_password` key replaced by asterisks, whatever form the value
+// takes (any of the four TOML strings, or a value of the wrong type); the
+// rest of the text is unchanged.
+std::string mask_password_values(std::string_view toml_text);
+
+// `message` with every password value of the file's text masked, for
+// messages that might quote the file.
+std::string mask_passwords_in_message(std::string_view toml_text, std::string message);
 
 }  // namespace tekro

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/date_time.h"
 #include "core/hash.h"
 #include "core/uid.h"
 
 namespace tekro {
+
+struct MessagesData;
+struct Plan;
 
 struct PlanParams {
   Uid plan_id;
@@ -57,6 +61,27 @@ struct PlanParams {
   bool force_use_current_manufacturing_batches = false;
   bool temp_errors = false;
   HashMap<int32_t, Uid> plan_section_type_to_uid;
+
+  // Reads the default plan parameters file at `path` (echoing it on
+  // standard output) and takes the plan's id and dates from `plan`. Every
+  // fault of the file stops the process.
+  static PlanParams read_default(const Plan& plan, const std::string& path);
+
+  // The record that the text of a default plan parameters file gives: the
+  // 36 required keys, the optional ones with their defaults, unknown keys
+  // skipped. Every fault stops the process.
+  static PlanParams from_file_text(const std::string& path, std::string_view text);
+
+  // Sets the settable parameter `parameter_name` (exact, case-sensitive)
+  // from its text. An unknown name records user message 14 in `msg_data`
+  // and is not an error; a value its parser refuses throws an error value
+  // and leaves the field unchanged.
+  void update_param_by_name(std::string_view parameter_name, std::string_view value, MessagesData& msg_data);
+
+  // Throws an error value for settings that the writing and the fixed-point
+  // arithmetic cannot work with: a writer multiplier that is not a power of
+  // ten from 1 to 10^12, or a write batch size of 0.
+  void check_usable() const;
 
   // The section identifier of a plan-section code; stops the process for a
   // code the metadata does not map.

@@ -1,0 +1,70 @@
+#include "driver/pipeline.h"
+
+#include <string>
+
+#include "core/helpers.h"
+#include "db/ctx.h"
+#include "db/transaction_ctx.h"
+#include "driver/global_params.h"
+#include "driver/plan_params.h"
+#include "messages/plan_statistics.h"
+#include "messages/text_log.h"
+#include "planning_data/tables_data.h"
+#include "tables/plan.h"
+#include "writing/tables_write_queue.h"
+
+namespace tekro {
+
+namespace {
+
+// Stage rows of the plan statistics: write-queue rows without a section.
+constexpr int32_t STAGE_VARIANT_ID = 0;
+
+void add_stage_row(const PlanParams& params, std::string_view stage, const TablesWriteQueue& write_queue) {
+  add_row_to_plan_statistics(params, stage, STAGE_VARIANT_ID, false, write_queue);
+}
+
+}  // namespace
+
+TablesData TablesData::read_from_db(TransactionCtx& transaction, const PlanParams& params, MetaData meta_data,
+                                    MessagesData msg_data) {
+  TimerInstant started = start_timer();
+  TEKRO_LOG(1, "Считывание и обработка данных таблиц...");
+  TablesData data = read_from_db_unindexed_unprocessed(transaction, params, std::move(meta_data), std::move(msg_data));
+  TEKRO_LOG(1, "Данные таблиц считаны и обработаны. Суммарная длительность: {}", stop_timer(started));
+  return data;
+}
+
+void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
+  TEKRO_LOG(1, "");
+  TEKRO_LOG(1, "Обновление статуса плана...");
+  TEKRO_LOG(1, "");
+  const PgParam params[] = {PgParam::text(std::to_string(status)), PgParam::text(plan_id.to_string())};
+  ctx_external.execute_autocommit("UPDATE plans SET status = $1 WHERE plan_id = $2", params);
+}
+
+void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& global_params, const PlanParams& params,
+                  MetaData meta_data, MessagesData msg_data, const Uid& write_queue_id) {
+  TimerInstant started = start_timer();
+  TablesWriteQueue write_queue;
+  TablesData tables_data;
+  {
+    // Rolled back when anything below fails before the commit.
+    TransactionCtx transaction = ctx_external.start_transaction();
+    write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
+    add_stage_row(params, "reading_data", write_queue);
+    tables_data = TablesData::read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
+    transaction.commit();
+  }
+  add_stage_row(params, "calculation", write_queue);
+  TEKRO_LOG(1, "Обработка плана...");
+  set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_CALCULATING);
+
+  set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITING);
+  tables_data.write_to_db(params, global_params, ctx_external, ctx_internal, write_queue);
+  set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITTEN);
+  add_stage_row(params, "finished", write_queue);
+  TEKRO_LOG(1, "План обработан. Длительность: {}", stop_timer(started));
+}
+
+}  // namespace tekro

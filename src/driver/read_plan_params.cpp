@@ -1,0 +1,42 @@
+#include "driver/read_plan_params.h"
+
+#include <fmt/format.h>
+
+#include "core/helpers.h"
+#include "db/meta_data.h"
+#include "db/transaction_ctx.h"
+#include "driver/args.h"
+#include "messages/messages_data.h"
+#include "messages/text_log.h"
+#include "tables/plan.h"
+#include "tables/plan_parameter.h"
+
+namespace tekro {
+
+PlanParams read_plan_params(TransactionCtx& transaction, const Plan& plan, const MetaData& meta_data,
+                            MessagesData& msg_data, const std::string& default_plan_params_path,
+                            std::span<const std::string> args) {
+  TimerInstant started = start_timer();
+  TEKRO_LOG(1, "Считывание параметров плана...");
+  PlanParams params = PlanParams::read_default(plan, default_plan_params_path);
+
+  std::string condition = fmt::format("plan_id = '{}'", plan.plan_id);
+  for (const PlanParameter& row :
+       transaction.read_table_from_db<PlanParameter>("plan_parameters", condition, NoData{}))
+    params.update_param_by_name(row.parameter_name, row.parameter_value, msg_data);
+
+  for (size_t i = 1; i < args.size(); ++i) {
+    ArgKeyValue kv = split_arg_or_stop(args[i]);
+    if (kv.key == GLOBAL_PARAMS_PATH_KEY || kv.key == DEFAULT_PLAN_PARAMS_PATH_KEY) continue;
+    params.update_param_by_name(kv.key, kv.value, msg_data);
+  }
+
+  if (params.master_plan_id.is_zero()) params.master_plan_id = params.plan_id;
+  params.plan_section_type_to_uid = meta_data.plan_section_type_to_uid;
+  params.check_usable();
+  msg_data.update_with_plan_params(params);
+  TEKRO_LOG(1, "Параметры плана считаны. Длительность: {}", stop_timer(started));
+  return params;
+}
+
+}  // namespace tekro

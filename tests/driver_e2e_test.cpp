@@ -1,0 +1,344 @@
+// The built program as a child process against real databases: the
+// start-up output and exit codes, a whole plan from status 2 to 70 with its
+// statistics and message tables in both databases, and the failures that
+// leave a plan waiting (2) or half written (10).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "db/ctx.h"
+#include "db/internal_schema.h"
+#include "db/read_metadata.h"
+#include "driver/global_params.h"
+#include "messages/object_types.h"
+#include "support/db_params.h"
+#include "support/pg_test_db.h"
+#include "support/temp_dir.h"
+
+namespace tekro {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::PgTestDb;
+using testing::Row;
+using testing::Rows;
+
+constexpr const char* PLAN = "a0000000-0000-0000-0000-000000000003";
+constexpr const char* PASSWORD = "e2e-Pa55word";
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string source_dir() {
+  const char* root = std::getenv("TEKRO_SOURCE_DIR");
+  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
+  return root;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the program in `cwd` with `args` (after its name). A run that does
+// not end within the timeout is killed and fails the test.
+RunResult run_tekro(const testing::TempDir& cwd, const std::vector<std::string>& args) {
+  std::string out_path = cwd.file("stdout.txt");
+  std::string err_path = cwd.file("stderr.txt");
+  std::vector<std::string> argv_text = {TEKRO_EXECUTABLE};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.path().c_str()) != 0)
+      ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "tekro did not end within 60 s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = cwd.read("stdout.txt");
+  result.err = cwd.read("stderr.txt");
+  return result;
+}
+
+// What every run prints first: the argument list, the object-type codes
+// and an empty line.
+std::string startup_header(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {TEKRO_EXECUTABLE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::string header = "Args: [";
+  for (size_t i = 0; i < all.size(); ++i) header += (i ? ", \"" : "\"") + all[i] + "\"";
+  return header + "]\n" + object_type_codes_text() + "\n";
+}
+
+std::string toml_string(std::string_view text) { return fmt::format("\"{}\"", text); }
+
+std::string global_params_text(const PgTestDb& external, const PgTestDb* internal, int text_log_level,
+                               std::string_view external_user) {
+  std::string text = fmt::format(
+      "write_internal = {}\nwrite_external = true\nwrite_text_log_to_db = true\ntext_log_level = {}\n"
+      "external_pg_host = {}\nexternal_pg_user = {}\nexternal_pg_dbname = {}\nexternal_pg_password = {}\n",
+      internal != nullptr, text_log_level, toml_string(external.host()), toml_string(external_user),
+      toml_string(external.name()), toml_string(PASSWORD));
+  if (internal != nullptr)
+    text += fmt::format(
+        "internal_pg_host = {}\ninternal_pg_user = {}\ninternal_pg_dbname = {}\n"
+        "internal_pg_password = '''{}'''\n",
+        toml_string(internal->host()), toml_string(internal->user()), toml_string(internal->name()), PASSWORD);
+  return text;
+}
+
+class DriverE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    external.exec(read_file(source_dir() + "/db/external.sql"));
+    std::vector<std::filesystem::path> samples;
+    for (const auto& entry : std::filesystem::directory_iterator(source_dir() + "/db/sample"))
+      if (entry.path().extension() == ".sql") samples.push_back(entry.path());
+    std::sort(samples.begin(), samples.end());
+    for (const auto& sample : samples) external.exec(read_file(sample.string()));
+    dir.write("default_plan_params.toml", read_file(source_dir() + "/config/default_plan_params.toml"));
+  }
+
+  // Creates the internal database's tables from the sample's metadata.
+  void create_internal_db() {
+    auto ctx = Ctx::connect_to_external_db(testing::global_params_for(external));
+    read_metadata_from_db(*ctx);
+    auto internal_ctx = Ctx::connect_to_internal_db_if_needed(testing::global_params_for(external, &internal),
+                                                              ctx->meta_data.clone());
+    create_internal_schema(internal_ctx->client(), ctx->meta_data);
+  }
+
+  void write_global_params(bool with_internal, int text_log_level = 1, std::string_view user = "") {
+    dir.write("global_params.toml", global_params_text(external, with_internal ? &internal : nullptr,
+                                                       text_log_level, user.empty() ? external.user() : user));
+  }
+
+  std::string plan_status() {
+    return *external.query_rows(fmt::format("SELECT status FROM plans WHERE plan_id = '{}'", PLAN)).at(0).at(0);
+  }
+
+  // queue_id and name of the plan's statistics rows, in queue order.
+  Rows statistics() {
+    return external.query_rows(
+        fmt::format("SELECT queue_id::text, table_pg_name FROM plan_statistics WHERE plan_id = '{}' "
+                    "ORDER BY plan_statistics.queue_id",
+                    PLAN));
+  }
+
+  std::string internal_table(std::string_view table_pg_name) {
+    return *external.query_rows(fmt::format("SELECT table_1c_name FROM meta_tables WHERE table_pg_name = '{}'",
+                                            table_pg_name))
+                .at(0)
+                .at(0);
+  }
+
+  PgTestDb external;
+  PgTestDb internal;
+  testing::TempDir dir;
+};
+
+TEST_F(DriverE2eTest, ArgumentWithoutEqualsStopsBeforeAnyFileIsRead) {
+  write_global_params(false);
+  std::vector<std::string> args = {"global_params_path=global_params.toml", "broken"};
+  RunResult run = run_tekro(dir, args);
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_EQ(run.out, startup_header(args)) << "nothing after the header: the file was not read";
+  EXPECT_THAT(run.err, HasSubstr("Argument must have the '=' character: broken"));
+}
+
+TEST_F(DriverE2eTest, StartupStopsOnAMissingOrBadGlobalParamsFile) {
+  // Default paths, and none of the files is in the working folder.
+  RunResult missing = run_tekro(dir, {});
+  EXPECT_EQ(missing.exit_code, 101);
+  EXPECT_EQ(missing.out, startup_header({}));
+  EXPECT_THAT(missing.err, HasSubstr("Ошибка открытия файла: `global_params.toml`."));
+
+  std::string bad = global_params_text(external, nullptr, 1, external.user()) + "write_external = false\n";
+  dir.write("bad.toml", bad);
+  RunResult repeated = run_tekro(dir, {"global_params_path=bad.toml"});
+  EXPECT_EQ(repeated.exit_code, 101);
+  EXPECT_THAT(repeated.out, HasSubstr("Global parameters file:\n"));
+  EXPECT_THAT(repeated.out + repeated.err, Not(HasSubstr(PASSWORD)));
+  EXPECT_THAT(repeated.err, HasSubstr("write_external"));
+}
+
+TEST_F(DriverE2eTest, FailedLoginIsAnErrorValueAndLeavesTheTextLog) {
+  external.exec("INSERT INTO plan_text_log VALUES ('x', 1, now(), 'from an earlier run')");
+  write_global_params(false, 1, "no_such_login");
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, StartsWith("Error: "));
+  EXPECT_THAT(run.out + run.err, Not(HasSubstr(PASSWORD)));
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM plan_text_log"), (Rows{{"1"}}));
+  EXPECT_EQ(plan_status(), "2");
+}
+
+TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
+  create_internal_db();
+  write_global_params(true);
+  std::vector<std::string> args = {"global_params_path=global_params.toml",
+                                   "default_plan_params_path=default_plan_params.toml",
+                                   "exit_when_all_plans_are_processed=true", "no_such_parameter=1"};
+  RunResult run = run_tekro(dir, args);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  // Start-up output, then the echo with both passwords masked.
+  EXPECT_THAT(run.out,
+              StartsWith(startup_header(args) + "\n\n------\n\nGlobal parameters file:\nwrite_internal = true\n"));
+  EXPECT_THAT(run.out, HasSubstr("external_pg_password = \"********\"\n"));
+  EXPECT_THAT(run.out, HasSubstr("internal_pg_password = '''********'''\n"));
+  EXPECT_THAT(run.out, Not(HasSubstr(PASSWORD)));
+  EXPECT_THAT(run.out, HasSubstr("Plan parameters file:\n"));
+  EXPECT_THAT(run.out, HasSubstr(fmt::format("[INFO]: Найден план `{}`", PLAN)));
+
+  EXPECT_EQ(plan_status(), "70");
+  // Stage rows and one row per taken queue row, in queue order.
+  Rows stats = statistics();
+  ASSERT_EQ(stats.size(), 23u);
+  EXPECT_EQ(stats.front(), (Row{"1", "reading_data"}));
+  EXPECT_EQ(stats[1], (Row{"2", "calculation"}));
+  EXPECT_EQ(stats[19], (Row{"20", "messages"}));
+  EXPECT_EQ(stats.back(), (Row{"23", "finished"}));
+  std::string internal_stats = internal_table("plan_statistics");
+  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_stats)), (Rows{{"23"}}));
+
+  // The unknown command-line key became message 14 in both databases.
+  EXPECT_EQ(external.query_rows(
+                "SELECT message_id, message_type_id, object_type1, object_id1 FROM messages ORDER BY message_id"),
+            (Rows{{"1", "14", "17", "no_such_parameter"}}));
+  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
+            (Rows{{"1"}}));
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
+  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
+            (Rows{{"19"}}));
+
+  // The text log: the line that found the plan still carries the id the
+  // client held before (none), the plan's own lines carry its id.
+  EXPECT_EQ(external.query_rows(fmt::format("SELECT plan_id FROM plan_text_log WHERE text = 'Найден план `{}`'", PLAN)),
+            (Rows{{"00000000-0000-0000-0000-000000000000"}}));
+  EXPECT_EQ(external.query_rows(
+                "SELECT plan_id FROM plan_text_log WHERE text LIKE 'План обработан. Длительность: %s'"),
+            (Rows{{PLAN}}));
+}
+
+TEST_F(DriverE2eTest, FailingQueueRowKeepsEarlierRowsAndStatus10) {
+  // The table of queue row 21 is missing, so writing fails there, after
+  // row 20 ("messages") has been committed.
+  external.exec("DROP TABLE message_references");
+  write_global_params(false);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml",
+                                  "exit_when_all_plans_are_processed=true", "unknown_one=1"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, StartsWith("Error: "));
+  EXPECT_THAT(run.err, HasSubstr("message_references"));
+  EXPECT_EQ(plan_status(), "10");
+  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
+  Rows stats = statistics();
+  ASSERT_FALSE(stats.empty());
+  EXPECT_EQ(stats.back(), (Row{"21", "messages_references"})) << "no later row and no \"finished\"";
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"0"}}));
+}
+
+TEST_F(DriverE2eTest, UnusablePlanParametersKeepThePlanWaiting) {
+  external.exec(fmt::format("INSERT INTO plan_parameters VALUES ('{}', 'norm_multiplier', '250')", PLAN));
+  external.exec("INSERT INTO plan_text_log VALUES ('x', 1, now(), 'kept: text_log_level is 0')");
+  write_global_params(false, 0);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, StartsWith("Error: "));
+  EXPECT_THAT(run.err, HasSubstr("norm_multiplier"));
+  EXPECT_EQ(plan_status(), "2");
+  EXPECT_TRUE(statistics().empty());
+  EXPECT_EQ(external.query_rows("SELECT text FROM plan_text_log"), (Rows{{"kept: text_log_level is 0"}}));
+
+  // A zero batch size on the command line fails the same way.
+  external.exec("DELETE FROM plan_parameters WHERE parameter_name = 'norm_multiplier'");
+  RunResult zero = run_tekro(dir, {"global_params_path=global_params.toml",
+                                   "default_plan_params_path=default_plan_params.toml", "write_batch_size=0"});
+  EXPECT_EQ(zero.exit_code, 1);
+  EXPECT_THAT(zero.err, HasSubstr("write_batch_size"));
+  EXPECT_EQ(plan_status(), "2");
+}
+
+TEST_F(DriverE2eTest, EveryWaitingPlanIsProcessedBeforeTheProcessEnds) {
+  // A second waiting plan with the same master plan and write queue.
+  constexpr const char* SECOND = "a0000000-0000-0000-0000-000000000004";
+  external.exec(fmt::format(
+      "INSERT INTO plans (plan_id, mrp_begin_date, mrp_end_date, aps_horizon_days, status, write_queue_id) "
+      "SELECT '{0}', mrp_begin_date, mrp_end_date, NULL, 2, write_queue_id FROM plans WHERE plan_id = '{1}';"
+      "INSERT INTO plan_parameters (plan_id, parameter_name, parameter_value) "
+      "SELECT '{0}', parameter_name, parameter_value FROM plan_parameters WHERE plan_id = '{1}'",
+      SECOND, PLAN));
+  write_global_params(false);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml",
+                                  "exit_when_all_plans_are_processed=true"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(external.query_rows("SELECT plan_id, status::text FROM plans WHERE status <> 70"), Rows{});
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT count(*) FROM plan_statistics WHERE plan_id = '{}' AND table_pg_name = 'finished'", SECOND)),
+            (Rows{{"1"}}));
+}
+
+TEST_F(DriverE2eTest, MissingStageRowInTheWriteQueueStops) {
+  external.exec("DELETE FROM meta_tables_write_queue");
+  write_global_params(false);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml",
+                                  "exit_when_all_plans_are_processed=true"});
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_THAT(run.err, HasSubstr("No table found with name `reading_data`"));
+  EXPECT_EQ(plan_status(), "2");
+}
+
+}  // namespace
+}  // namespace tekro
