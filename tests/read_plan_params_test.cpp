@@ -145,6 +145,14 @@ TEST_F(ReadPlanParamsTest, LaterLayersWin) {
   EXPECT_TRUE(msg_data.messages.empty()) << "the path keys are no plan parameters";
 }
 
+TEST_F(ReadPlanParamsTest, UnknownCommandLineKeysAreKeptInTheirCopyForm) {
+  // Row texts arrive COPY-escaped; a typed key is escaped to match, so the
+  // message tables receive it byte for byte.
+  add_row(PLAN, "a\\b", "1");  // one backslash, which COPY sends as two
+  read({"x\\y\nz\x02w=1", "run_mrp=true"});
+  EXPECT_EQ(unknown_names(), (std::vector<std::string>{"a\\\\b", "x\\\\y\\nz\\\x02w"}));
+}
+
 TEST_F(ReadPlanParamsTest, PlanRowMetadataAndMasterPlanFixUps) {
   add_row(PLAN, "plan_id", OTHER_PLAN.to_string());
   add_row(PLAN, "plan_begin_date", "2000-01-01 00:00:00");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/helpers.h"
+#include "core/value_text.h"
 #include "db/meta_data.h"
 #include "db/transaction_ctx.h"
 #include "driver/args.h"
@@ -28,7 +29,13 @@ PlanParams read_plan_params(TransactionCtx& transaction, const Plan& plan, const
   for (size_t i = 1; i < args.size(); ++i) {
     ArgKeyValue kv = split_arg_or_stop(args[i]);
     if (kv.key == GLOBAL_PARAMS_PATH_KEY || kv.key == DEFAULT_PLAN_PARAMS_PATH_KEY) continue;
-    params.update_param_by_name(kv.key, kv.value, msg_data);
+    // Every text the system holds is in its COPY form, as read. A key typed
+    // on the command line is not: escape it, so that an unknown name with a
+    // backslash, line break or 0x02 lands in the message tables intact
+    // instead of shifting fields or forging rows. No settable name changes.
+    std::string key_as_stored;
+    append_copy_escaped(key_as_stored, kv.key);
+    params.update_param_by_name(key_as_stored, kv.value, msg_data);
   }
 
   if (params.master_plan_id.is_zero()) params.master_plan_id = params.plan_id;
