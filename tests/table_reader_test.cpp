@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
+#include "messages/logging_client.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "tables/plan.h"
@@ -85,6 +86,29 @@ TEST_F(LayeredReadTest, TheReadQueueFlagsChooseTheLayersInOrder) {
     EXPECT_EQ(read(options), c.expected) << c.current << c.base << c.common;
   }
   EXPECT_EQ(read(ReadOptions{}), (std::vector<std::string>{"common"})) << "no read-queue row";
+}
+
+TEST_F(LayeredReadTest, EachLayerLogsItsReadingLines) {
+  reset_global_logging_client_for_tests();
+  db.exec("CREATE TABLE plan_text_log (plan_id text, line_number integer, date timestamp, text text)");
+  GlobalParams log_params = testing::global_params_for(db);
+  log_params.text_log_level = 1;
+  init_global_logging_client(log_params, MetaData{});
+  ReadOptions options;
+  options["demands"] = MetaTablesReadQueueRow{"demands", 2, 2, 2};
+  ::testing::internal::CaptureStdout();
+  std::vector<std::string> names = read(options);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  reset_global_logging_client_for_tests();
+  EXPECT_EQ(names, (std::vector<std::string>{"current", "master", "common"}));
+  const std::string reading = "[INFO]: \n[INFO]: Чтение \"demands\" из базы данных...\n[INFO]: Длительность: ";
+  size_t at = 0;
+  for (int layer = 0; layer < 3; ++layer) {
+    at = out.find(reading, at);
+    ASSERT_NE(at, std::string::npos) << "layer " << layer << " in:\n" << out;
+    at += reading.size();
+  }
+  EXPECT_EQ(out.find(reading, at), std::string::npos) << out;
 }
 
 TEST_F(LayeredReadTest, APlanThatIsItsOwnMasterIsReadOnce) {
