@@ -30,6 +30,7 @@
 #include "messages/object_types.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/source_files.h"
 #include "support/temp_dir.h"
 
 namespace tekro {
@@ -51,11 +52,7 @@ struct RunResult {
   std::string err;
 };
 
-std::string source_dir() {
-  const char* root = std::getenv("TEKRO_SOURCE_DIR");
-  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
-  return root;
-}
+using testing::source_dir;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -26,6 +26,7 @@
 #include "tables/substitution.h"
 #include "tables/wcg.h"
 #include "tables/wcg_capacity.h"
+#include "support/copy_line.h"
 
 namespace tekro {
 namespace {
@@ -45,20 +46,10 @@ constexpr std::string_view U9 = "99999999-9999-9999-9999-999999999999";
 
 Uid uid(std::string_view text) { return Uid::from_uid_str(text); }
 
-std::string line(const std::vector<std::string_view>& fields) {
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += COPY_DELIMITER;
-    out += fields[i];
-  }
-  return out;
-}
 
 template <class Row>
 Row read(const std::vector<std::string_view>& fields) {
-  std::string text = line(fields);
-  RowReader reader(text);
-  return Row::read_from_row(reader, PlanParams{});
+  return testing::read_copy_line<Row>(fields, PlanParams{});
 }
 
 template <class Row>

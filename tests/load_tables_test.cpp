@@ -18,6 +18,7 @@
 #include "planning_data/tables_data.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/source_files.h"
 #include "tables/meta_tables_read_queue_row.h"
 #include "tables/object_type.h"
 #include "tables/plan.h"
@@ -36,15 +37,7 @@ const Uid MASTER_PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000002"
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
 constexpr std::string_view SECTION_1 = "a1000000-0000-0000-0000-000000000001";
 
-std::string read_source_file(const std::string& relative_path) {
-  const char* root = std::getenv("TEKRO_SOURCE_DIR");
-  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
-  std::ifstream file(std::string(root) + "/" + relative_path);
-  if (!file) throw std::runtime_error("cannot open " + relative_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::read_source_file;
 
 // A fresh database with the reference schema and the sample plan, and a
 // connection to it that has read the sample's metadata.

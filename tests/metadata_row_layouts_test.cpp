@@ -11,26 +11,17 @@
 #include "tables/meta_field.h"
 #include "tables/meta_table.h"
 #include "tables/object_type.h"
+#include "support/copy_line.h"
 
 namespace tekro {
 namespace {
 
 using Columns = std::vector<std::string_view>;
 
-std::string line(const std::vector<std::string_view>& fields) {
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += COPY_DELIMITER;
-    out += fields[i];
-  }
-  return out;
-}
 
 template <class Row>
 Row read(const std::vector<std::string_view>& fields) {
-  std::string text = line(fields);
-  RowReader reader(text);
-  return Row::read_from_row(reader, NoData{});
+  return testing::read_copy_line<Row>(fields, NoData{});
 }
 
 TEST(MetadataRowLayoutsTest, ColumnListsInReadOrder) {

@@ -19,6 +19,7 @@
 #include "messages/plan_statistics.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/source_files.h"
 #include "support/result_row_fixture.h"
 
 namespace tekro {
@@ -44,15 +45,7 @@ std::string sanitiser_warning(std::string_view name) {
   return fmt::format("Некорректный идентификатор: {}. Возможно, это SQL-инъекция?\n", name);
 }
 
-std::string read_source_file(const std::string& relative_path) {
-  const char* root = std::getenv("TEKRO_SOURCE_DIR");
-  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
-  std::ifstream file(std::string(root) + "/" + relative_path);
-  if (!file) throw std::runtime_error("cannot open " + relative_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::read_source_file;
 
 std::vector<std::string> field_names(const MetaData& meta, const MetaTable& table) {
   std::vector<std::string> names;

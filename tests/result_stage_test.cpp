@@ -26,6 +26,7 @@
 #include "planning_data/tables_data.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/source_files.h"
 #include "writing/tables_write_queue.h"
 
 namespace tekro {
@@ -38,14 +39,7 @@ using testing::Rows;
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
 const Uid ITEM = Uid::from_uid_str("e0000000-0000-0000-0000-000000000001");
 
-std::string read_source_file(const std::string& relative_path) {
-  const char* root = std::getenv("TEKRO_SOURCE_DIR");
-  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
-  std::ifstream file(std::string(root) + "/" + relative_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::read_source_file;
 
 TableQueueRow queue_row(int32_t line, std::string name, std::string section, int32_t queue_number, bool is_table,
                         bool write_external, bool write_internal, bool is_extension = false) {

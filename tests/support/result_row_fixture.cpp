@@ -1,5 +1,7 @@
 #include "support/result_row_fixture.h"
 
+#include "support/source_files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -78,15 +80,7 @@ TableSpec sample_table_spec() {
   };
 }
 
-std::string external_schema_sql() {
-  const char* root = std::getenv("TEKRO_SOURCE_DIR");
-  if (root == nullptr) throw std::runtime_error("TEKRO_SOURCE_DIR is not set; run the tests through ctest");
-  std::ifstream file(std::string(root) + "/db/external.sql");
-  if (!file) throw std::runtime_error(std::string("cannot read ") + root + "/db/external.sql");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string external_schema_sql() { return read_source_file("db/external.sql"); }
 
 MetaData sample_meta_data() { return make_meta_data({sample_table_spec()}); }
 
