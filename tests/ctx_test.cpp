@@ -224,7 +224,7 @@ TEST(CtxDeathTest, UnknownSectionStopsBeforeAnythingIsSent) {
         TransactionCtx tx = ctx->start_transaction();
         tx.delete_rows_with_plan_variant("no_such_table", PLAN, 9, false);
       },
-      ::testing::ExitedWithCode(101), "кода 9");
+      ::testing::ExitedWithCode(101), "no entry found for key");
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST_F(LoggingClientTest, EachCallSiteShowsAtMostThirtyLines) {
 TEST_F(LoggingClientTest, AFailedInsertStopsTheProcessAfterPrintingTheLine) {
   install(1, true);
   db.exec("DROP TABLE plan_text_log");
-  EXPECT_EXIT(TEKRO_LOG(1, "lost"), ::testing::ExitedWithCode(101), "Writing to log table failed: ");
+  EXPECT_EXIT(TEKRO_LOG(1, "lost"), ::testing::ExitedWithCode(101),
+              "Writing to log table failed: ERROR:  relation \"plan_text_log\" does not exist");
 }
 
 TEST_F(LoggingClientTest, TryLockingWhileALineIsBeingProducedIsABug) {

@@ -120,9 +120,9 @@ TEST(PlanParamsTest, GetSectionId) {
   PlanParams params = params_with_sections();
   EXPECT_EQ(params.get_section_id(tekro::SECTION_MRP), Uid::from_uid_str("00000000-0000-0000-0000-0000000000c2"));
   EXPECT_EQ(params.get_section_id(tekro::SECTION_COMMON), Uid::from_uid_str("00000000-0000-0000-0000-0000000000c1"));
-  EXPECT_EXIT(params.get_section_id(0), testing::ExitedWithCode(101), "кода 0");
-  EXPECT_EXIT(params.get_section_id(5), testing::ExitedWithCode(101), "кода 5");
-  EXPECT_EXIT(PlanParams{}.get_section_id(tekro::SECTION_MRP), testing::ExitedWithCode(101), "кода 2");
+  EXPECT_EXIT(params.get_section_id(0), testing::ExitedWithCode(101), "no entry found for key");
+  EXPECT_EXIT(params.get_section_id(5), testing::ExitedWithCode(101), "no entry found for key");
+  EXPECT_EXIT(PlanParams{}.get_section_id(tekro::SECTION_MRP), testing::ExitedWithCode(101), "no entry found for key");
 }
 
 TEST(PlanParamsTest, GetIndicatorColor) {

@@ -20,6 +20,16 @@ void append_causes(const std::exception& error, std::string& out) {
 
 }  // namespace
 
+std::string innermost_message(const std::exception& error) {
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    return innermost_message(cause);
+  } catch (...) {
+  }
+  return error.what();
+}
+
 std::string error_report(const std::exception& error) {
   std::string out = error.what();
   append_causes(error, out);

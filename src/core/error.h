@@ -25,6 +25,10 @@ class Error : public std::runtime_error {
 // line, as main prints it after "Error: ".
 std::string error_report(const std::exception& error);
 
+// The message of the innermost cause: for a database error, the library's
+// own message.
+std::string innermost_message(const std::exception& error);
+
 template <class... Args>
 [[noreturn]] void throw_error(fmt::format_string<Args...> format, Args&&... args) {
   throw Error(fmt::format(format, std::forward<Args>(args)...));

@@ -11,6 +11,10 @@ namespace tekro {
 
 inline constexpr int FATAL_EXIT_CODE = 101;
 
+// The stop of a lookup in the control data (section codes, table names)
+// that finds no entry: inconsistent metadata, not bad planning data.
+inline constexpr std::string_view MISSING_KEY_MESSAGE = "no entry found for key";
+
 [[noreturn]] void fatal(std::string_view message);
 
 template <class... Args>

@@ -55,10 +55,14 @@ inline void hash_append(Hasher& h, const Uid& uid) {
 
 }  // namespace tekro
 
+// Formats as the 36-character text, also inside ranges: no quotes, no type
+// name, so a list of identifiers prints as the list of their texts.
 template <>
-struct fmt::formatter<tekro::Uid> : fmt::formatter<std::string_view> {
+struct fmt::formatter<tekro::Uid> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <class Ctx>
   auto format(const tekro::Uid& uid, Ctx& ctx) const {
-    return fmt::formatter<std::string_view>::format(uid.to_string(), ctx);
+    std::string text = uid.to_string();
+    return std::copy(text.begin(), text.end(), ctx.out());
   }
 };

@@ -27,7 +27,7 @@ std::string column_type(const MetaField& field) {
   if (has_plan_multiplier(field.ext_data_type)) return "numeric NOT NULL DEFAULT 0";
   const std::string& type = field.data_type;
   if (type == "text") return "text NOT NULL DEFAULT ''";
-  if (type == "bigint" || type == "integer" || type == "numeric") return type + " NOT NULL DEFAULT 0";
+  if (type == "bigint" || type == "integer") return type + " NOT NULL DEFAULT 0";
   if (type == "boolean") return "boolean NOT NULL DEFAULT false";
   if (type == "timestamp") return "timestamp NOT NULL DEFAULT '1970-01-01 00:00:00'";
   throw_error("Unknown postgres datatype: {} (table {}, field {})", type, field.table_pg_name, field.field_pg_name);

@@ -232,14 +232,14 @@ std::vector<Uid> TransactionCtx::plan_ids_to_read(std::string_view table, const 
 std::string TransactionCtx::plan_section_condition(const Uid& plan_id) const {
   const auto& sections = meta_data().plan_section_type_to_uid;
   auto it = sections.find(SECTION_COMMON);
-  if (it == sections.end()) fatal("Это баг. В метаданных нет раздела плана с кодом 1 (plan_section_type_to_uid).");
+  if (it == sections.end()) fatal(MISSING_KEY_MESSAGE);
   return fmt::format("plan_id = '{}' AND section_id = '{}'", plan_id, it->second);
 }
 
 const MetaTable& TransactionCtx::meta_table_for(std::string_view table) const {
   auto it = ctx_->pg_table_name_to_meta_table_i.find(table);
   if (it == ctx_->pg_table_name_to_meta_table_i.end())
-    fatal_fmt("Это баг. Таблицы {} нет в метаданных (pg_table_name_to_meta_table_i).", table);
+    fatal(MISSING_KEY_MESSAGE);
   return ctx_->meta_data.meta_tables[it->second];
 }
 
@@ -281,7 +281,7 @@ void TransactionCtx::delete_rows_with_plan_variant(std::string_view table, const
   const auto& sections = meta_data().plan_section_type_to_uid;
   auto it = sections.find(section_code);
   if (it == sections.end())
-    fatal_fmt("Это баг. Нет идентификатора раздела плана для кода {} (plan_section_type_to_uid).", section_code);
+    fatal(MISSING_KEY_MESSAGE);
   delete_rows_with_uid_conditions(table, "plan_id", plan_id, "section_id", it->second, is_extension);
 }
 

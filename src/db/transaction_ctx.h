@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.h"
 #include "core/fatal.h"
 #include "core/helpers.h"
 #include "core/row_reader.h"
@@ -135,7 +136,7 @@ class TransactionCtx {
     if (ctx_->is_internal) fatal("assertion failed: !self.is_internal");
     TimerInstant started = start_timer();
     if (with_log) log_reading_start(table);
-    std::vector<std::string_view> columns = column_names_of<Row>(data);
+    std::vector<std::string_view> columns = inspect_columns<Row>(table, data);
     std::string sql = copy_out_statement(table, condition, columns);
 
     struct Sink final : LineSink {
@@ -150,6 +151,17 @@ class TransactionCtx {
     copy_out(sql, sink);
     if (with_log) log_reading_duration(started);
     return std::move(sink.rows);
+  }
+
+  // No reading function can fail on the inspector; if one did, the row
+  // type itself would be broken.
+  template <class Row, class Data>
+  static std::vector<std::string_view> inspect_columns(std::string_view table, const Data& data) {
+    try {
+      return column_names_of<Row>(data);
+    } catch (const std::exception& error) {
+      fatal_fmt("Error when inspecting {}. Error: {}, backtrace:\n{}", table, error_report(error), "");
+    }
   }
 
   static std::string copy_out_statement(std::string_view table, std::optional<std::string_view> condition,

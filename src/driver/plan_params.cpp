@@ -228,7 +228,7 @@ void PlanParams::check_usable() const {
 Uid PlanParams::get_section_id(int32_t variant_id) const {
   auto it = plan_section_type_to_uid.find(variant_id);
   if (it == plan_section_type_to_uid.end())
-    fatal_fmt("Это баг. Нет идентификатора раздела плана для кода {} (plan_section_type_to_uid).", variant_id);
+    fatal(MISSING_KEY_MESSAGE);
   return it->second;
 }
 

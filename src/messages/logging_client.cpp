@@ -1,6 +1,8 @@
 #include "messages/logging_client.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/error.h"
 #include "core/fatal.h"
@@ -101,14 +103,15 @@ void reset_global_logging_client_for_tests() {
 }
 
 void log_at_site(int level, const char* file, int line, LogTextProducer producer) {
-  if (std::fflush(stdout) != 0) fatal("Это баг. Не удалось записать стандартный вывод.");
+  if (std::fflush(stdout) != 0)
+    fatal(fmt::format("Это баг. Не удалось записать стандартный вывод: {}", std::strerror(errno)));
   std::lock_guard lock(global_mutex());
   LoggingClient* client = global_client().get();
   if (client == nullptr) return;
   try {
     client->log_message(producer, level, file_line_hash(file, line));
   } catch (const std::exception& error) {
-    fatal(fmt::format("Writing to log table failed: {}", error_report(error)));
+    fatal(fmt::format("Writing to log table failed: {}", innermost_message(error)));
   }
 }
 

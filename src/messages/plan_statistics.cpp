@@ -25,7 +25,7 @@ constexpr std::string_view PLAN_STATISTICS_TABLE = "plan_statistics";
 
 const MetaTable& plan_statistics_meta_table(const Ctx& ctx) {
   auto it = ctx.pg_table_name_to_meta_table_i.find(PLAN_STATISTICS_TABLE);
-  if (it == ctx.pg_table_name_to_meta_table_i.end()) fatal("no entry found for key: plan_statistics");
+  if (it == ctx.pg_table_name_to_meta_table_i.end()) fatal(MISSING_KEY_MESSAGE);
   return ctx.meta_data.meta_tables[it->second];
 }
 

@@ -1,6 +1,7 @@
 #include "writing/table_writer.h"
 
 #include "core/error.h"
+#include "core/fatal.h"
 #include "messages/text_log.h"
 
 namespace tekro {
@@ -45,7 +46,7 @@ std::string join_quoted_column_names(const std::vector<std::string>& names) {
 const MetaTable& meta_table_or_stop(const TransactionCtx& transaction, std::string_view table_name, size_t& index) {
   const auto& table_indices = transaction.pg_table_name_to_meta_table_i();
   auto it = table_indices.find(table_name);
-  if (it == table_indices.end()) fatal("no entry found for key");
+  if (it == table_indices.end()) fatal(MISSING_KEY_MESSAGE);
   index = it->second;
   return transaction.meta_data().meta_tables[index];
 }

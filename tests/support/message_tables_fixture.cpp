@@ -9,13 +9,13 @@ TableSpec messages_table_spec() {
   spec.fields = {
       {"plan_id", "_fld101rref", std::nullopt, "", "bytea", true, 1},
       {"section_id", "_fld102rref", std::nullopt, "", "bytea", true, 1},
-      {"message_id", "_fld103", std::nullopt, "", "numeric", false, 21},
-      {"message_type_id", "_fld104", std::nullopt, "", "numeric", false, 1},
+      {"message_id", "_fld103", std::nullopt, "", "bigint", false, 21},
+      {"message_type_id", "_fld104", std::nullopt, "", "bigint", false, 1},
       {"date", "_fld105", std::nullopt, "", "timestamp", false, 1},
   };
   for (int k = 1; k <= 4; ++k) {
     spec.fields.push_back({fmt::format("object_type{}", k), fmt::format("_fld{}", 104 + 2 * k), std::nullopt, "",
-                           "numeric", false, 1});
+                           "bigint", false, 1});
     spec.fields.push_back(
         {fmt::format("object_id{}", k), fmt::format("_fld{}", 105 + 2 * k), std::nullopt, "", "text", false, -2});
   }
@@ -34,8 +34,8 @@ TableSpec message_references_table_spec() {
                    .fields = {
                        {"plan_id", "_fld201rref", std::nullopt, "", "bytea", true, 1},
                        {"section_id", "_fld202rref", std::nullopt, "", "bytea", true, 1},
-                       {"message_reference_id", "_fld203", std::nullopt, "", "numeric", false, 1},
-                       {"message_id", "_fld204", std::nullopt, "", "numeric", false, 1},
+                       {"message_reference_id", "_fld203", std::nullopt, "", "bigint", false, 1},
+                       {"message_id", "_fld204", std::nullopt, "", "bigint", false, 1},
                        {"item_id", "_fld205rref", std::nullopt, "", "bytea", true, 1},
                    }};
 }
@@ -45,8 +45,8 @@ TableSpec message_types_table_spec() {
                    .table_1c_name = "_InfoRg4230",
                    .table_1c_ext_name = "",
                    .fields = {
-                       {"message_type_id", "_fld301", std::nullopt, "", "numeric", false, 1},
-                       {"severity", "_fld302", std::nullopt, "", "numeric", false, 1},
+                       {"message_type_id", "_fld301", std::nullopt, "", "bigint", false, 1},
+                       {"severity", "_fld302", std::nullopt, "", "bigint", false, 1},
                        {"name", "_fld303", std::nullopt, "", "text", false, 1},
                        {"description", "_fld304", std::nullopt, "", "text", false, 1},
                        {"flag", "_fld305", std::nullopt, "", "boolean", false, 1},
@@ -60,15 +60,15 @@ TableSpec plan_statistics_table_spec() {
                    .fields = {
                        {"plan_id", "_fld401rref", std::nullopt, "", "bytea", true, 1},
                        {"section_id", "_fld402rref", std::nullopt, "", "bytea", true, 1},
-                       {"queue_id", "_fld403", std::nullopt, "", "numeric", false, 1},
+                       {"queue_id", "_fld403", std::nullopt, "", "bigint", false, 1},
                        {"is_internal", "_fld404", std::nullopt, "", "boolean", false, 1},
                        {"is_from_1c", "_fld405", std::nullopt, "", "boolean", false, 1},
                        {"date", "_fld406", std::nullopt, "", "timestamp", false, 1},
-                       {"duration_ms", "_fld407", std::nullopt, "", "numeric", false, 1},
+                       {"duration_ms", "_fld407", std::nullopt, "", "bigint", false, 1},
                        {"table_pg_name", "_fld408", std::nullopt, "", "text", false, 1},
-                       {"processing_batch_num", "_fld409", std::nullopt, "", "numeric", false, 1},
-                       {"num_batches_total", "_fld410", std::nullopt, "", "numeric", false, 1},
-                       {"num_rows_total", "_fld411", std::nullopt, "", "numeric", false, 1},
+                       {"processing_batch_num", "_fld409", std::nullopt, "", "bigint", false, 1},
+                       {"num_batches_total", "_fld410", std::nullopt, "", "bigint", false, 1},
+                       {"num_rows_total", "_fld411", std::nullopt, "", "bigint", false, 1},
                        {"note", "_fld412", std::nullopt, "", "text", false, 1},
                    }};
 }
