@@ -153,6 +153,9 @@ TEST(PlanParamsTest, BadFilesStop) {
        "wcg_matrix_aggregation_window_type"},
       {std::string(REQUIRED_KEYS) + "master_plan_id = \"not-an-id\"\n", "not-an-id"},
       {std::string(REQUIRED_KEYS) + "run_mrp = = true\n", "TOML"},
+      // A wrongly typed value is reported before a missing key, even when
+      // the missing key comes first in the record.
+      {"temp_errors = 1\n" + without_key("run_mrp"), "temp_errors"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(PlanParams::from_file_text("d.toml", c.text), ExitedWithCode(101), c.message) << c.text;

@@ -292,6 +292,7 @@ GlobalParams GlobalParams::parse(const std::string& path, std::string_view text)
   params.internal_pg_user = file.get_string("internal_pg_user").value_or("");
   params.internal_pg_dbname = file.get_string("internal_pg_dbname").value_or("");
   params.internal_pg_password = file.get_string("internal_pg_password").value_or("");
+  file.stop_if_a_required_key_is_missing();
   return params;
 }
 

@@ -54,6 +54,10 @@ ParamsFileReader::ParamsFileReader(std::string path, std::string_view text, Mess
   }
 }
 
+void ParamsFileReader::stop_if_a_required_key_is_missing() const {
+  if (first_missing_key_) stop_missing_key(*first_missing_key_);
+}
+
 void ParamsFileReader::stop_missing_key(std::string_view key) const {
   fatal_fmt("Ошибка в файле `{}`: нет обязательного ключа `{}`.", path_, key);
 }

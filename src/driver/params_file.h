@@ -50,18 +50,26 @@ class ParamsFileReader {
   const toml::node* find(std::string_view key) const { return table_.get(key); }
   const std::string& path() const { return path_; }
 
+  // A missing required key is reported only after every present key has
+  // been checked: a wrongly typed value anywhere in the file is reported
+  // first, then the first missing required key in the order asked.
+  void stop_if_a_required_key_is_missing() const;
   [[noreturn]] void stop_missing_key(std::string_view key) const;
   [[noreturn]] void stop_wrong_value(std::string_view key, std::string_view expected) const;
 
  private:
   template <class T>
   T required(std::optional<T> value, std::string_view key) const {
-    if (!value) stop_missing_key(key);
+    if (!value) {
+      if (!first_missing_key_) first_missing_key_ = std::string(key);
+      return T{};
+    }
     return std::move(*value);
   }
 
   std::string path_;
   toml::table table_;
+  mutable std::optional<std::string> first_missing_key_;
 };
 
 }  // namespace tekro

@@ -180,6 +180,7 @@ PlanParams PlanParams::from_file_text(const std::string& path, std::string_view 
   for (const ParamField& f : FILE_FIELDS) std::visit(FileFieldReader{file, params, f.name}, f.field);
   params.temp_errors = file.get_bool("temp_errors").value_or(false);
   params.plan_section_type_to_uid = read_section_map(file);
+  file.stop_if_a_required_key_is_missing();
   return params;
 }
 
