@@ -17,9 +17,9 @@ namespace {
 
 using ::testing::ExitedWithCode;
 using ::testing::HasSubstr;
-using testing::FieldSpec;
+using testing::FieldDef;
 using testing::SampleRow;
-using testing::TableSpec;
+using testing::TableDef;
 using Names = std::vector<std::string>;
 
 const std::string ZERO_REF = "\\\\x" + std::string(32, '0');
@@ -154,8 +154,8 @@ TEST(InternalColumnsTest, DefaultTexts) {
 }
 
 // A one-table metadata for the stop cases.
-MetaData small_meta(std::vector<FieldSpec> fields) {
-  return testing::make_meta_data({TableSpec{"t", "_t", "_tx", std::move(fields)}});
+MetaData small_meta(std::vector<FieldDef> fields) {
+  return testing::make_meta_data({TableDef{"t", "_t", "_tx", std::move(fields)}});
 }
 
 void put_one(const MetaData& meta, std::string_view column, bool is_extension, const PlanParams* params) {

@@ -13,10 +13,10 @@
 namespace tekro {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldDef;
 using testing::PgTestDb;
 using testing::Rows;
-using testing::TableSpec;
+using testing::TableDef;
 
 struct Connection {
   PgConn conn;
@@ -71,10 +71,10 @@ TEST(InternalSchemaTest, NamesAreLowercasedAndQuoted) {
   db.exec("CREATE TABLE victim (x int)");
   Connection c(db);
   MetaData meta = testing::make_meta_data({
-      TableSpec{"a", "_Doc7", "", {{"f", "_Fld1", std::nullopt, "", "integer", false, 1}}},
-      TableSpec{"b", "x\"; DROP TABLE victim; --", "", {{"f", "we\"ird col", std::nullopt, "", "text", false, 1}}},
+      TableDef{"a", "_Doc7", "", {{"f", "_Fld1", std::nullopt, "", "integer", false, 1}}},
+      TableDef{"b", "x\"; DROP TABLE victim; --", "", {{"f", "we\"ird col", std::nullopt, "", "text", false, 1}}},
       // A second metadata row of a platform table creates nothing more.
-      TableSpec{"a", "_Doc7", "", {}},
+      TableDef{"a", "_Doc7", "", {}},
   });
   create_internal_schema(c.conn.get(), meta);
   EXPECT_EQ(columns_of(db, "_doc7"), (Rows{{"_fld1", "integer", "NO"}}));
@@ -86,8 +86,8 @@ TEST(InternalSchemaTest, UnknownTypeCreatesNothing) {
   PgTestDb db;
   Connection c(db);
   MetaData meta = testing::make_meta_data({
-      TableSpec{"a", "_first", "", {{"f", "_f", std::nullopt, "", "integer", false, 1}}},
-      TableSpec{"b", "_second", "", {{"g", "_g", std::nullopt, "", "money", false, 1}}},
+      TableDef{"a", "_first", "", {{"f", "_f", std::nullopt, "", "integer", false, 1}}},
+      TableDef{"b", "_second", "", {{"g", "_g", std::nullopt, "", "money", false, 1}}},
   });
   EXPECT_THROW(create_internal_schema(c.conn.get(), meta), Error);
   EXPECT_EQ(db.query_rows("SELECT count(*) FROM pg_tables WHERE tablename IN ('_first', '_second')"), (Rows{{"0"}}));

@@ -241,7 +241,7 @@ TEST_F(MessageTablesTest, InconsistentCallsStopTheProcess) {
       },
       ::testing::ExitedWithCode(101), "assertion failed: self.objects.len\\(\\) <= 4");
 
-  MetaData without_types = testing::make_meta_data({testing::messages_table_spec()});
+  MetaData without_types = testing::make_meta_data({testing::messages_table_def()});
   auto bare_internal = Ctx::connect_to_internal_db_if_needed(testing::global_params_for(external_db, &internal_db),
                                                              std::move(without_types));
   EXPECT_EXIT(

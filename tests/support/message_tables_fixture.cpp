@@ -4,9 +4,9 @@
 
 namespace tekro::testing {
 
-TableSpec messages_table_spec() {
-  TableSpec spec{.table_pg_name = "messages", .table_1c_name = "_InfoRg4210", .table_1c_ext_name = "_InfoRg4210x"};
-  spec.fields = {
+TableDef messages_table_def() {
+  TableDef table_def{.table_pg_name = "messages", .table_1c_name = "_InfoRg4210", .table_1c_ext_name = "_InfoRg4210x"};
+  table_def.fields = {
       {"plan_id", "_fld101rref", std::nullopt, "", "bytea", true, 1},
       {"section_id", "_fld102rref", std::nullopt, "", "bytea", true, 1},
       {"message_id", "_fld103", std::nullopt, "", "bigint", false, 21},
@@ -14,21 +14,21 @@ TableSpec messages_table_spec() {
       {"date", "_fld105", std::nullopt, "", "timestamp", false, 1},
   };
   for (int k = 1; k <= 4; ++k) {
-    spec.fields.push_back({fmt::format("object_type{}", k), fmt::format("_fld{}", 104 + 2 * k), std::nullopt, "",
+    table_def.fields.push_back({fmt::format("object_type{}", k), fmt::format("_fld{}", 104 + 2 * k), std::nullopt, "",
                            "bigint", false, 1});
-    spec.fields.push_back(
+    table_def.fields.push_back(
         {fmt::format("object_id{}", k), fmt::format("_fld{}", 105 + 2 * k), std::nullopt, "", "text", false, -2});
   }
-  spec.fields.push_back({"item_id", "_fld114rref", std::nullopt, "", "bytea", true, 1});
-  spec.fields.push_back({"bom_id", "_fld115rref", std::nullopt, "", "bytea", true, 1});
-  spec.fields.push_back({"comment", "_fld116", std::nullopt, "", "text", false, 1});
-  spec.fields.push_back({"ref", "_fld117rref", std::nullopt, "", "text", true, 1});
-  spec.fields.push_back({"ext_only", "_fld118", "_fld118x", "", "text", false, 2});
-  return spec;
+  table_def.fields.push_back({"item_id", "_fld114rref", std::nullopt, "", "bytea", true, 1});
+  table_def.fields.push_back({"bom_id", "_fld115rref", std::nullopt, "", "bytea", true, 1});
+  table_def.fields.push_back({"comment", "_fld116", std::nullopt, "", "text", false, 1});
+  table_def.fields.push_back({"ref", "_fld117rref", std::nullopt, "", "text", true, 1});
+  table_def.fields.push_back({"ext_only", "_fld118", "_fld118x", "", "text", false, 2});
+  return table_def;
 }
 
-TableSpec message_references_table_spec() {
-  return TableSpec{.table_pg_name = "message_references",
+TableDef message_references_table_def() {
+  return TableDef{.table_pg_name = "message_references",
                    .table_1c_name = "_InfoRg4220",
                    .table_1c_ext_name = "",
                    .fields = {
@@ -40,8 +40,8 @@ TableSpec message_references_table_spec() {
                    }};
 }
 
-TableSpec message_types_table_spec() {
-  return TableSpec{.table_pg_name = "message_types",
+TableDef message_types_table_def() {
+  return TableDef{.table_pg_name = "message_types",
                    .table_1c_name = "_InfoRg4230",
                    .table_1c_ext_name = "",
                    .fields = {
@@ -53,8 +53,8 @@ TableSpec message_types_table_spec() {
                    }};
 }
 
-TableSpec plan_statistics_table_spec() {
-  return TableSpec{.table_pg_name = "plan_statistics",
+TableDef plan_statistics_table_def() {
+  return TableDef{.table_pg_name = "plan_statistics",
                    .table_1c_name = "_InfoRg4240",
                    .table_1c_ext_name = "",
                    .fields = {
@@ -74,8 +74,8 @@ TableSpec plan_statistics_table_spec() {
 }
 
 MetaData message_tables_meta_data() {
-  return make_meta_data({messages_table_spec(), message_references_table_spec(), message_types_table_spec(),
-                         plan_statistics_table_spec()});
+  return make_meta_data({messages_table_def(), message_references_table_def(), message_types_table_def(),
+                         plan_statistics_table_def()});
 }
 
 std::string uid_hex(const Uid& uid) {

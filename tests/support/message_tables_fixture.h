@@ -23,10 +23,10 @@
 
 namespace tekro::testing {
 
-TableSpec messages_table_spec();
-TableSpec message_references_table_spec();
-TableSpec message_types_table_spec();
-TableSpec plan_statistics_table_spec();
+TableDef messages_table_def();
+TableDef message_references_table_def();
+TableDef message_types_table_def();
+TableDef plan_statistics_table_def();
 
 // The four tables, sections 1 to 4 mapped as section_uid(code).
 MetaData message_tables_meta_data();

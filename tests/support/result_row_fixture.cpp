@@ -13,18 +13,18 @@ namespace tekro::testing {
 
 Uid section_uid(int32_t code) { return Uid::from_uid_str(fmt::format("00000000-0000-0000-0000-{:012}", code)); }
 
-MetaData make_meta_data(const std::vector<TableSpec>& tables) {
+MetaData make_meta_data(const std::vector<TableDef>& tables) {
   MetaData meta;
-  for (const TableSpec& spec : tables) {
+  for (const TableDef& table_def : tables) {
     size_t table_i = meta.meta_tables.size();
     MetaTable& table = meta.meta_tables.emplace_back();
-    table.table_pg_name = spec.table_pg_name;
-    table.table_1c_name = spec.table_1c_name;
-    table.table_1c_ext_name = spec.table_1c_ext_name;
-    table.number_of_fields = int32_t(spec.fields.size());
-    for (const FieldSpec& f : spec.fields) {
+    table.table_pg_name = table_def.table_pg_name;
+    table.table_1c_name = table_def.table_1c_name;
+    table.table_1c_ext_name = table_def.table_1c_ext_name;
+    table.number_of_fields = int32_t(table_def.fields.size());
+    for (const FieldDef& f : table_def.fields) {
       size_t field_i = meta.meta_fields.size();
-      meta.meta_fields.push_back(MetaField{.table_pg_name = spec.table_pg_name,
+      meta.meta_fields.push_back(MetaField{.table_pg_name = table_def.table_pg_name,
                                            .line_number = int32_t(field_i + 1),
                                            .field_pg_name = f.field_pg_name,
                                            .field_1c_name = f.field_1c_name,
@@ -42,8 +42,8 @@ MetaData make_meta_data(const std::vector<TableSpec>& tables) {
   return meta;
 }
 
-TableSpec sample_table_spec() {
-  return TableSpec{
+TableDef sample_table_def() {
+  return TableDef{
       .table_pg_name = "samples",
       .table_1c_name = "_doc101",
       .table_1c_ext_name = "_doc101x",
@@ -82,7 +82,7 @@ TableSpec sample_table_spec() {
 
 std::string external_schema_sql() { return read_source_file("db/external.sql"); }
 
-MetaData sample_meta_data() { return make_meta_data({sample_table_spec()}); }
+MetaData sample_meta_data() { return make_meta_data({sample_table_def()}); }
 
 PlanParams sample_plan_params() {
   PlanParams params;

@@ -34,7 +34,7 @@
 
 namespace tekro::testing {
 
-struct FieldSpec {
+struct FieldDef {
   std::string field_pg_name;
   std::string field_1c_name;
   std::optional<std::string> field_1c_ext_name;
@@ -44,18 +44,18 @@ struct FieldSpec {
   int32_t load_to_1c_method = 1;
 };
 
-struct TableSpec {
+struct TableDef {
   std::string table_pg_name;
   std::string table_1c_name;
   std::string table_1c_ext_name;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDef> fields;
 };
 
 // Section identifiers of the fixture: code c is 00000000-0000-0000-0000-00000000000c.
 Uid section_uid(int32_t code);
 
 // A finished MetaData: indices linked, sections 1 to 4 mapped.
-MetaData make_meta_data(const std::vector<TableSpec>& tables);
+MetaData make_meta_data(const std::vector<TableDef>& tables);
 
 struct SampleRow {
   int32_t sample_id = 0;
@@ -106,7 +106,7 @@ struct SampleRow {
   }
 };
 
-TableSpec sample_table_spec();
+TableDef sample_table_def();
 MetaData sample_meta_data();
 
 // The external table "samples" for SampleRow.
