@@ -26,18 +26,22 @@ constexpr std::array<int8_t, 256> DIGIT_VALUE = make_digit_table();
             Uid::TEXT_LEN);
 }
 
-}  // namespace
-
-uint16_t Uid::parse_block(std::string_view four_digits) {
+// Four hexadecimal digits, most significant first. A character that is no
+// hexadecimal digit stops the process with `whole`, the text it came from.
+uint16_t parse_block_of(std::string_view four_digits, std::string_view whole) {
   uint16_t block = 0;
   for (char c : four_digits) {
     int8_t digit = DIGIT_VALUE[static_cast<unsigned char>(c)];
     if (digit < 0) [[unlikely]]
-      fatal_fmt("Некорректный символ '{}' в идентификаторе: uid = {}", c, four_digits);
+      fatal_fmt("Некорректный символ '{}' в идентификаторе: uid = {}", c, whole);
     block = static_cast<uint16_t>(block * 16 + digit);
   }
   return block;
 }
+
+}  // namespace
+
+uint16_t Uid::parse_block(std::string_view four_digits) { return parse_block_of(four_digits, four_digits); }
 
 Uid Uid::from_uid_str(std::string_view text) {
   switch (text.size()) {
@@ -59,17 +63,7 @@ Uid Uid::from_uid_str(std::string_view text) {
       fatal_fmt("assertion `left == right` failed: uid = {}\n  left: '{}'\n right: '-'", text, text[pos]);
   }
   Uid uid;
-  for (size_t i = 0; i < 8; ++i) {
-    uint16_t block = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      char c = text[BLOCK_TEXT_POS[i] + k];
-      int8_t digit = DIGIT_VALUE[static_cast<unsigned char>(c)];
-      if (digit < 0) [[unlikely]]
-        fatal_fmt("Некорректный символ '{}' в идентификаторе: uid = {}", c, text);
-      block = static_cast<uint16_t>(block * 16 + digit);
-    }
-    uid.blocks[i] = block;
-  }
+  for (size_t i = 0; i < 8; ++i) uid.blocks[i] = parse_block_of(text.substr(BLOCK_TEXT_POS[i], 4), text);
   return uid;
 }
 

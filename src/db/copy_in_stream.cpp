@@ -38,13 +38,7 @@ void CopyInStream::put(std::string_view data) {
 void CopyInStream::finish() {
   open_ = false;
   if (PQputCopyEnd(conn_, nullptr) != 1) throw_pg_error(conn_);
-  // The final result tells whether the server took every row.
-  PgResult finished(PQgetResult(conn_));
-  bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
-  std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn_));
-  while (PgResult rest{PQgetResult(conn_)}) {
-  }
-  if (!ok) throw_pg_error(error.empty() ? std::string(PQerrorMessage(conn_)) : error);
+  finish_copy(conn_);
 }
 
 void CopyInStream::abandon() {

@@ -56,21 +56,48 @@ PgConn open_pg_connection(const std::string& host, const std::string& user, cons
   return conn;
 }
 
+namespace {
+
+// The parameter arrays that libpq takes, pointing into `params`.
+struct BoundParams {
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+
+  explicit BoundParams(std::span<const PgParam> params)
+      : values(params.size()), lengths(params.size()), formats(params.size()) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      values[i] = params[i].value.data();
+      lengths[i] = static_cast<int>(params[i].value.size());
+      formats[i] = params[i].is_binary ? 1 : 0;
+    }
+  }
+  int count() const { return static_cast<int>(values.size()); }
+};
+
+}  // namespace
+
 PgResult exec_params(PGconn* conn, std::string_view sql, std::span<const PgParam> params,
                      ExecStatusType expected) {
   std::string sql_text(sql);
-  std::vector<const char*> values(params.size());
-  std::vector<int> lengths(params.size());
-  std::vector<int> formats(params.size());
-  for (size_t i = 0; i < params.size(); ++i) {
-    values[i] = params[i].value.data();
-    lengths[i] = static_cast<int>(params[i].value.size());
-    formats[i] = params[i].is_binary ? 1 : 0;
-  }
-  PgResult result(PQexecParams(conn, sql_text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                               lengths.data(), formats.data(), 0));
+  BoundParams bound(params);
+  PgResult result(PQexecParams(conn, sql_text.c_str(), bound.count(), nullptr, bound.values.data(),
+                               bound.lengths.data(), bound.formats.data(), 0));
   check_pg_result(result, expected, conn);
   return result;
+}
+
+PgResult exec_prepared(PGconn* conn, const std::string& name, std::span<const PgParam> params) {
+  BoundParams bound(params);
+  PgResult result(PQexecPrepared(conn, name.c_str(), bound.count(), bound.values.data(), bound.lengths.data(),
+                                 bound.formats.data(), 0));
+  if (!result) throw_pg_error(conn);
+  return result;
+}
+
+uint64_t rows_affected(const PgResult& result) {
+  const char* affected = PQcmdTuples(result.get());
+  return (affected && *affected) ? std::stoull(affected) : 0;
 }
 
 std::unique_ptr<Ctx> Ctx::connect_to_external_db(const GlobalParams& params) {
@@ -98,9 +125,7 @@ std::unique_ptr<Ctx> Ctx::create(PgConn client, bool is_internal, MetaData meta_
 TransactionCtx Ctx::start_transaction() { return TransactionCtx::start(*this); }
 
 uint64_t Ctx::execute_autocommit(std::string_view sql, std::span<const PgParam> params) {
-  PgResult result = exec_params(client(), sql, params, PGRES_COMMAND_OK);
-  const char* affected = PQcmdTuples(result.get());
-  return (affected && *affected) ? std::stoull(affected) : 0;
+  return rows_affected(exec_params(client(), sql, params, PGRES_COMMAND_OK));
 }
 
 std::string_view Ctx::field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name) const {

@@ -94,5 +94,10 @@ PgConn open_pg_connection(const std::string& host, const std::string& user, cons
 // returns the result, checked for `expected` status.
 PgResult exec_params(PGconn* conn, std::string_view sql, std::span<const PgParam> params,
                      ExecStatusType expected);
+// Runs the server-side prepared statement `name` with `params`; the result
+// is not checked (a null result comes back as the connection's error).
+PgResult exec_prepared(PGconn* conn, const std::string& name, std::span<const PgParam> params);
+// The row count of a command's result ("0" when it reports none).
+uint64_t rows_affected(const PgResult& result);
 
 }  // namespace tekro

@@ -33,38 +33,25 @@ std::string column_type(const MetaField& field) {
   throw_error("Unknown postgres datatype: {} (table {}, field {})", type, field.table_pg_name, field.field_pg_name);
 }
 
-std::string quote(PGconn* conn, std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  char* escaped = PQescapeIdentifier(conn, name.data(), name.size());
-  if (escaped == nullptr) throw_error("Cannot quote the name {}: {}", name, PQerrorMessage(conn));
-  std::string quoted(escaped);
-  PQfreemem(escaped);
-  return quoted;
-}
-
 class TableBuilder {
  public:
-  explicit TableBuilder(PGconn* conn) : conn_(conn) {}
-
   void add(const std::string& name, const std::string& type) {
     if (!names_.insert(name).second) return;
-    columns_.push_back(fmt::format("{} {}", quote(conn_, name), type));
+    columns_.push_back(fmt::format("{} {}", quote_pg_identifier(name), type));
   }
 
   std::string create_statement(const std::string& table_name) const {
-    return fmt::format("CREATE TABLE {} ({})", quote(conn_, table_name), fmt::join(columns_, ", "));
+    return fmt::format("CREATE TABLE {} ({})", quote_pg_identifier(table_name), fmt::join(columns_, ", "));
   }
 
  private:
-  PGconn* conn_;
   HashSet<std::string> names_;
   std::vector<std::string> columns_;
 };
 
-std::string table_statement(PGconn* conn, const MetaData& meta_data, const MetaTable& table,
+std::string table_statement(const MetaData& meta_data, const MetaTable& table,
                             const std::string& table_name, bool is_extension) {
-  TableBuilder builder(conn);
+  TableBuilder builder;
   for (size_t field_i : table.meta_field_indices) {
     const MetaField& field = meta_data.meta_fields[field_i];
     if (!field.is_in_this_table_split(is_extension)) continue;
@@ -83,21 +70,21 @@ std::string table_statement(PGconn* conn, const MetaData& meta_data, const MetaT
 
 }  // namespace
 
-std::vector<std::string> internal_schema_statements(PGconn* conn, const MetaData& meta_data) {
+std::vector<std::string> internal_schema_statements(const MetaData& meta_data) {
   std::vector<std::string> statements;
   HashSet<std::string> created;
   for (const MetaTable& table : meta_data.meta_tables) {
     if (!table.table_1c_name.empty() && created.insert(table.table_1c_name).second)
-      statements.push_back(table_statement(conn, meta_data, table, table.table_1c_name, false));
+      statements.push_back(table_statement(meta_data, table, table.table_1c_name, false));
     if (!table.table_1c_ext_name.empty() && created.insert(table.table_1c_ext_name).second)
-      statements.push_back(table_statement(conn, meta_data, table, table.table_1c_ext_name, true));
+      statements.push_back(table_statement(meta_data, table, table.table_1c_ext_name, true));
   }
   return statements;
 }
 
 void create_internal_schema(PGconn* conn, const MetaData& meta_data) {
   std::string script = "BEGIN;\n";
-  for (const std::string& statement : internal_schema_statements(conn, meta_data)) script += statement + ";\n";
+  for (const std::string& statement : internal_schema_statements(meta_data)) script += statement + ";\n";
   script += "COMMIT;";
   PgResult result(PQexec(conn, script.c_str()));
   if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {

@@ -27,7 +27,7 @@ namespace tekro {
 
 // The CREATE TABLE statements, one per platform table, each table once.
 // Throws Error for a data type it cannot map.
-std::vector<std::string> internal_schema_statements(PGconn* conn, const MetaData& meta_data);
+std::vector<std::string> internal_schema_statements(const MetaData& meta_data);
 
 // Runs those statements on `conn` in one transaction. Throws Error with the
 // server's message when one fails.

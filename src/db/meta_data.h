@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/hash.h"
 #include "core/uid.h"
 #include "tables/meta_field.h"
@@ -28,6 +29,14 @@ inline constexpr int32_t SECTION_COMMON = 1;
 inline constexpr int32_t SECTION_MRP = 2;
 inline constexpr int32_t SECTION_APS = 3;
 inline constexpr int32_t SECTION_MES = 4;
+
+// The section identifier of a plan-section code. A code the map does not
+// hold means inconsistent control data: the process stops.
+inline const Uid& section_id_or_stop(const HashMap<int32_t, Uid>& sections, int32_t section_code) {
+  auto it = sections.find(section_code);
+  if (it == sections.end()) fatal(MISSING_KEY_MESSAGE);
+  return it->second;
+}
 
 struct MetaData {
   std::vector<MetaField> meta_fields;

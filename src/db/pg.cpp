@@ -35,6 +35,15 @@ void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* co
   if (!result || PQresultStatus(result.get()) != expected) throw_pg_result_error(result.get(), conn);
 }
 
+void finish_copy(PGconn* conn) {
+  PgResult finished(PQgetResult(conn));
+  bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
+  std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn));
+  while (PgResult rest{PQgetResult(conn)}) {
+  }
+  if (!ok) throw_pg_error(error.empty() ? std::string(PQerrorMessage(conn)) : error);
+}
+
 std::string quote_pg_identifier(std::string_view name) {
   std::string quoted;
   quoted.reserve(name.size() + 2);

@@ -29,6 +29,11 @@ using PgConn = std::unique_ptr<PGconn, PgConnDeleter>;
 // Throws unless `result` has the expected status.
 void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* conn);
 
+// Collects the final result of a finished COPY (in or out), drains the
+// connection, and throws the database error value unless the server took
+// or sent every row. A server error in the middle of a stream shows here.
+void finish_copy(PGconn* conn);
+
 // A table or column name in double quotes, as libpq escapes it. Names from
 // the metadata always go into statements this way (lowercased first), so
 // that no name can change what a statement does.

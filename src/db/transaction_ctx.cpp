@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/fatal.h"
+#include "db/copy_in_stream.h"
 #include "messages/text_log.h"
 
 namespace tekro {
@@ -102,42 +103,16 @@ size_t TransactionCtx::prepare_statement(std::string_view sql) {
 
 uint64_t TransactionCtx::execute(std::string_view sql, std::span<const PgParam> params) {
   size_t index = prepare_statement(sql);
-  std::vector<const char*> values(params.size());
-  std::vector<int> lengths(params.size());
-  std::vector<int> formats(params.size());
-  for (size_t i = 0; i < params.size(); ++i) {
-    values[i] = params[i].value.data();
-    lengths[i] = static_cast<int>(params[i].value.size());
-    formats[i] = params[i].is_binary ? 1 : 0;
-  }
-  PgResult result(PQexecPrepared(conn(), statement_name(index).c_str(), static_cast<int>(params.size()),
-                                 values.data(), lengths.data(), formats.data(), 0));
-  if (!result) throw_pg_error(conn());
+  PgResult result = exec_prepared(conn(), statement_name(index), params);
   ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pg_result_error(result.get(), conn());
-  const char* affected = PQcmdTuples(result.get());
-  return (affected && *affected) ? std::stoull(affected) : 0;
+  return rows_affected(result);
 }
 
 void TransactionCtx::copy_in(std::string_view copy_sql, std::string_view data) {
-  size_t index = prepare_statement(copy_sql);
-  PgResult started(PQexecPrepared(conn(), statement_name(index).c_str(), 0, nullptr, nullptr, nullptr, 0));
-  check_pg_result(started, PGRES_COPY_IN, conn());
-  bool sent = true;
-  // libpq takes at most INT_MAX bytes per call.
-  constexpr size_t CHUNK = size_t(1) << 30;
-  for (size_t offset = 0; offset < data.size() && sent; offset += CHUNK) {
-    size_t len = std::min(CHUNK, data.size() - offset);
-    sent = PQputCopyData(conn(), data.data() + offset, static_cast<int>(len)) == 1;
-  }
-  if (PQputCopyEnd(conn(), sent ? nullptr : "sending COPY data failed") != 1) throw_pg_error(conn());
-  // The final result tells whether the server took every row.
-  PgResult finished(PQgetResult(conn()));
-  bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
-  std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn()));
-  while (PgResult rest{PQgetResult(conn())}) {
-  }
-  if (!ok) throw_pg_error(error.empty() ? std::string(PQerrorMessage(conn())) : error);
+  CopyInStream stream(*this, copy_sql);
+  stream.put(data);
+  stream.finish();
 }
 
 std::string TransactionCtx::copy_out_statement(std::string_view table, std::optional<std::string_view> condition,
@@ -188,12 +163,7 @@ void TransactionCtx::copy_out(std::string_view sql, LineSink& sink) {
     PQfreemem(buffer);
   }
   // A server error in the middle of the stream shows only in the final result.
-  PgResult finished(PQgetResult(conn()));
-  bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
-  std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn()));
-  while (PgResult rest{PQgetResult(conn())}) {
-  }
-  if (!ok) throw_pg_error(error);
+  finish_copy(conn());
 }
 
 void TransactionCtx::log_reading_start(std::string_view table) {
@@ -230,10 +200,8 @@ std::vector<Uid> TransactionCtx::plan_ids_to_read(std::string_view table, const 
 }
 
 std::string TransactionCtx::plan_section_condition(const Uid& plan_id) const {
-  const auto& sections = meta_data().plan_section_type_to_uid;
-  auto it = sections.find(SECTION_COMMON);
-  if (it == sections.end()) fatal(MISSING_KEY_MESSAGE);
-  return fmt::format("plan_id = '{}' AND section_id = '{}'", plan_id, it->second);
+  const Uid& section = section_id_or_stop(meta_data().plan_section_type_to_uid, SECTION_COMMON);
+  return fmt::format("plan_id = '{}' AND section_id = '{}'", plan_id, section);
 }
 
 const MetaTable& TransactionCtx::meta_table_for(std::string_view table) const {
@@ -278,11 +246,8 @@ void TransactionCtx::delete_rows_with_uid_conditions(std::string_view table, std
 void TransactionCtx::delete_rows_with_plan_variant(std::string_view table, const Uid& plan_id, int32_t section_code,
                                                    bool is_extension) {
   // The section comes first: an unknown code stops before any name is resolved.
-  const auto& sections = meta_data().plan_section_type_to_uid;
-  auto it = sections.find(section_code);
-  if (it == sections.end())
-    fatal(MISSING_KEY_MESSAGE);
-  delete_rows_with_uid_conditions(table, "plan_id", plan_id, "section_id", it->second, is_extension);
+  const Uid section = section_id_or_stop(meta_data().plan_section_type_to_uid, section_code);
+  delete_rows_with_uid_conditions(table, "plan_id", plan_id, "section_id", section, is_extension);
 }
 
 }  // namespace tekro

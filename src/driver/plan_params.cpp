@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/fatal.h"
 #include "core/parse_field.h"
+#include "db/meta_data.h"
 #include "driver/params_file.h"
 #include "messages/message_types.h"
 #include "messages/messages_data.h"
@@ -227,10 +228,7 @@ void PlanParams::check_usable() const {
 }
 
 Uid PlanParams::get_section_id(int32_t variant_id) const {
-  auto it = plan_section_type_to_uid.find(variant_id);
-  if (it == plan_section_type_to_uid.end())
-    fatal(MISSING_KEY_MESSAGE);
-  return it->second;
+  return section_id_or_stop(plan_section_type_to_uid, variant_id);
 }
 
 int32_t PlanParams::get_indicator_color(int32_t time_buffer_secs, bool is_stock) const {

@@ -64,14 +64,9 @@ void LoggingClient::log_message(LogTextProducer get_text, int32_t level, uint64_
   std::string row_text = text;
   for (char& c : row_text)
     if (c == '\n') c = ' ';
-  std::string plan_text = plan_id.to_string();
-  std::string line_text = std::to_string(curr_text_log_line_number);
-  std::string date_text = get_current_naive_datetime().to_string();
-  const char* values[] = {plan_text.c_str(), line_text.c_str(), date_text.c_str(), row_text.c_str()};
-  int lengths[] = {int(plan_text.size()), int(line_text.size()), int(date_text.size()), int(row_text.size())};
-  int formats[] = {0, 0, 0, 0};
-  PgResult result(
-      PQexecPrepared(ctx->client(), text_log_statement->c_str(), 4, values, lengths, formats, 0));
+  const PgParam params[] = {PgParam::text(plan_id.to_string()), PgParam::text(std::to_string(curr_text_log_line_number)),
+                            PgParam::text(get_current_naive_datetime().to_string()), PgParam::text(std::move(row_text))};
+  PgResult result = exec_prepared(ctx->client(), *text_log_statement, params);
   check_pg_result(result, PGRES_COMMAND_OK, ctx->client());
   ++curr_text_log_line_number;
 }
