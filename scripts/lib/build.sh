@@ -8,7 +8,7 @@
 TEKRO_PACKAGES=(
   cmake g++ ninja-build pkg-config
   libpq-dev libtomlplusplus-dev libfmt-dev libxxhash-dev libmimalloc-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15
 )
 
@@ -33,9 +33,14 @@ tekro_install_packages() {
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds into $1/build with every core.
+# Configures (once) and builds into $1/build with every core: every target,
+# or only the targets named after the root.
+#
+#   tekro_build "$root"                              # program, tests, benchmarks
+#   tekro_build "$root" tekro tekro_create_internal_db
 tekro_build() {
   local root=$1 build_dir=$1/build
+  shift
   local configure=(cmake -S "$root" -B "$build_dir")
   # A build folder configured earlier keeps its generator; a new one uses
   # Ninja when it is there.
@@ -43,5 +48,7 @@ tekro_build() {
     configure+=(-G Ninja)
   fi
   "${configure[@]}"
-  cmake --build "$build_dir" -j "$(nproc)"
+  local targets=()
+  (($# == 0)) || targets=(--target "$@")
+  cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
 }
