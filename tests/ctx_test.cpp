@@ -95,8 +95,60 @@ TEST(CtxTest, WrongPasswordReportsTheServerReasonWithoutThePassword) {
     FAIL() << "connecting with a wrong password succeeded";
   } catch (const Error& error) {
     std::string report = error_report(error);
+    // The library's own message, with nothing wrapped around it.
+    EXPECT_EQ(report, error.what());
+    EXPECT_EQ(report.rfind("connection to server", 0), 0u) << report;
     EXPECT_NE(report.find("password authentication failed"), std::string::npos) << report;
     EXPECT_EQ(report.find("secret"), std::string::npos) << report;
+  }
+}
+
+TEST(CtxTest, EmptyUserOrDatabaseNameOfAWrittenDatabaseIsRefusedByKey) {
+  PgTestDb external, internal;
+  struct Case {
+    std::string GlobalParams::*field;
+    const char* key;
+    bool write_internal;
+    bool refused;
+  };
+  const Case cases[] = {
+      {&GlobalParams::external_pg_user, "external_pg_user", false, true},
+      {&GlobalParams::external_pg_dbname, "external_pg_dbname", false, true},
+      {&GlobalParams::internal_pg_user, "internal_pg_user", true, true},
+      {&GlobalParams::internal_pg_dbname, "internal_pg_dbname", true, true},
+      // Not written, so never used.
+      {&GlobalParams::internal_pg_user, "internal_pg_user", false, false},
+      // libpq's own rules: the host from PGHOST, no password for a trusted login.
+      {&GlobalParams::external_pg_host, "external_pg_host", true, false},
+      {&GlobalParams::internal_pg_host, "internal_pg_host", true, false},
+      {&GlobalParams::external_pg_password, "external_pg_password", true, false},
+      {&GlobalParams::internal_pg_password, "internal_pg_password", true, false},
+  };
+  for (const Case& c : cases) {
+    GlobalParams params = testing::global_params_for(external, &internal);
+    params.write_internal = c.write_internal;
+    params.*c.field = "";
+    const std::string label = fmt::format("{} empty, write_internal = {}", c.key, c.write_internal);
+    if (!c.refused) {
+      EXPECT_NO_THROW(check_login_settings(params)) << label;
+      EXPECT_NE(Ctx::connect_to_external_db(params), nullptr) << label;
+      EXPECT_EQ(Ctx::connect_to_internal_db_if_needed(params, MetaData{}) != nullptr, c.write_internal) << label;
+      continue;
+    }
+    auto expect_refused = [&](auto connect, const char* what) {
+      try {
+        connect();
+        ADD_FAILURE() << label << ": " << what << " accepted the empty setting";
+      } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(fmt::format("`{}`", c.key)), std::string::npos)
+            << label << ": " << error.what();
+      }
+    };
+    expect_refused([&] { check_login_settings(params); }, "check_login_settings");
+    if (std::string_view(c.key).starts_with("internal"))
+      expect_refused([&] { Ctx::connect_to_internal_db_if_needed(params, MetaData{}); }, "the internal connect");
+    else
+      expect_refused([&] { Ctx::connect_to_external_db(params); }, "the external connect");
   }
 }
 

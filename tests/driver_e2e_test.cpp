@@ -210,8 +210,31 @@ TEST_F(DriverE2eTest, FailedLoginIsAnErrorValueAndLeavesTheTextLog) {
   write_global_params(false, 1, "no_such_login");
   RunResult run = run_tekro(dir, {"global_params_path=global_params.toml"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.err, StartsWith("Error: "));
+  // The client library's own message on the "Error: " line, nothing added.
+  EXPECT_THAT(run.err, StartsWith("Error: connection to server"));
+  EXPECT_THAT(run.err, HasSubstr("\"no_such_login\""));
+  EXPECT_THAT(run.err, Not(HasSubstr("Caused by")));
   EXPECT_THAT(run.out + run.err, Not(HasSubstr(PASSWORD)));
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM plan_text_log"), (Rows{{"1"}}));
+  EXPECT_EQ(plan_status(), "2");
+}
+
+TEST_F(DriverE2eTest, EmptyInternalLoginIsRefusedBeforeAnyStatement) {
+  // write_internal with the internal keys left out: libpq would fill the
+  // user and database from PGUSER and PGDATABASE (set in this test's
+  // environment) and reach a database nobody named.
+  external.exec("INSERT INTO plan_text_log VALUES ('x', 1, now(), 'from an earlier run')");
+  std::string text = global_params_text(external, nullptr, 1, external.user());
+  const std::string_view off = "write_internal = false";
+  text.replace(text.find(off), off.size(), "write_internal = true");
+  dir.write("global_params.toml", text);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml",
+                                  "exit_when_all_plans_are_processed=true"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, StartsWith("Error: "));
+  EXPECT_THAT(run.err, HasSubstr("`internal_pg_user`"));
+  // Not even the start-up's emptying of the text log ran.
   EXPECT_EQ(external.query_rows("SELECT count(*) FROM plan_text_log"), (Rows{{"1"}}));
   EXPECT_EQ(plan_status(), "2");
 }

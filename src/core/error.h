@@ -25,8 +25,8 @@ class Error : public std::runtime_error {
 // line, as main prints it after "Error: ".
 std::string error_report(const std::exception& error);
 
-// The message of the innermost cause: for a database error, the library's
-// own message.
+// The message of the innermost cause (for a database error, which has no
+// cause, the library's own message).
 std::string innermost_message(const std::exception& error);
 
 template <class... Args>

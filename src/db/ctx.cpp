@@ -27,8 +27,9 @@ HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData&
 
 PgConn open_pg_connection(const std::string& host, const std::string& user, const std::string& dbname,
                           const std::string& password) {
-  // Empty values are left out so that libpq's defaults and PG* variables
-  // apply to them.
+  // Empty values are left out so that libpq's rules apply to them: the local
+  // socket or PGHOST for the host, no password for peer or trust logins. The
+  // connect calls refuse an empty user or database name before this.
   std::array<const char*, 6> keys{};
   std::array<const char*, 6> values{};
   size_t n = 0;
@@ -100,7 +101,31 @@ uint64_t rows_affected(const PgResult& result) {
   return (affected && *affected) ? std::stoull(affected) : 0;
 }
 
+namespace {
+
+void require_login_setting(const std::string& value, std::string_view key) {
+  if (value.empty()) throw_error("The global parameter `{}` is empty: a database that is written to needs its user and database name", key);
+}
+
+void require_external_login(const GlobalParams& params) {
+  require_login_setting(params.external_pg_user, "external_pg_user");
+  require_login_setting(params.external_pg_dbname, "external_pg_dbname");
+}
+
+void require_internal_login(const GlobalParams& params) {
+  require_login_setting(params.internal_pg_user, "internal_pg_user");
+  require_login_setting(params.internal_pg_dbname, "internal_pg_dbname");
+}
+
+}  // namespace
+
+void check_login_settings(const GlobalParams& params) {
+  require_external_login(params);
+  if (params.write_internal) require_internal_login(params);
+}
+
 std::unique_ptr<Ctx> Ctx::connect_to_external_db(const GlobalParams& params) {
+  require_external_login(params);
   return create(open_pg_connection(params.external_pg_host, params.external_pg_user, params.external_pg_dbname,
                                    params.external_pg_password),
                 false, MetaData{});
@@ -108,6 +133,7 @@ std::unique_ptr<Ctx> Ctx::connect_to_external_db(const GlobalParams& params) {
 
 std::unique_ptr<Ctx> Ctx::connect_to_internal_db_if_needed(const GlobalParams& params, MetaData meta_data) {
   if (!params.write_internal) return nullptr;
+  require_internal_login(params);
   return create(open_pg_connection(params.internal_pg_host, params.internal_pg_user, params.internal_pg_dbname,
                                    params.internal_pg_password),
                 true, std::move(meta_data));

@@ -55,7 +55,8 @@ struct CtxHelper {
 
 class Ctx {
  public:
-  // Throws an error value when the connection fails.
+  // Throws an error value when a login setting is empty or the connection
+  // fails.
   static std::unique_ptr<Ctx> connect_to_external_db(const GlobalParams& params);
   // nullptr when `write_internal` is not set.
   static std::unique_ptr<Ctx> connect_to_internal_db_if_needed(const GlobalParams& params, MetaData meta_data);
@@ -81,6 +82,16 @@ class Ctx {
  private:
   PgConn client_;
 };
+
+// Refuses, as an error value naming the key, an empty user or database name
+// of a database that is written to: the external one always (plan statuses,
+// statistics, text log), the internal one when `write_internal` is set. Left
+// empty, libpq would take them from the PG* variables or the login name and
+// reach a database nobody configured. An empty host (the local socket or
+// PGHOST) and an empty password (peer or trust login) stay allowed; the port
+// is libpq's default or PGPORT. Start-up calls it before any connection;
+// each connect call also checks its own side.
+void check_login_settings(const GlobalParams& params);
 
 // Builds the name -> first row map of meta_tables.
 HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData& meta_data);

@@ -13,13 +13,7 @@ std::string trim_trailing_newlines(std::string_view text) {
 
 }  // namespace
 
-void throw_pg_error(std::string_view library_message) {
-  try {
-    throw Error(trim_trailing_newlines(library_message));
-  } catch (...) {
-    throw_with_cause("database error");
-  }
-}
+void throw_pg_error(std::string_view library_message) { throw Error(trim_trailing_newlines(library_message)); }
 
 void throw_pg_error(PGconn* conn) {
   throw_pg_error(conn ? PQerrorMessage(conn) : "no connection to the database");

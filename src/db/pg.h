@@ -20,8 +20,9 @@ struct PgConnDeleter {
 };
 using PgConn = std::unique_ptr<PGconn, PgConnDeleter>;
 
-// Throws the database error value: "database error" caused by the
-// library's own message. Never includes a password or connection string.
+// Throws the database error value: the library's own message, with no
+// context added, so that main prints it as it stands after "Error: ".
+// Never includes a password or connection string.
 [[noreturn]] void throw_pg_error(std::string_view library_message);
 [[noreturn]] void throw_pg_error(PGconn* conn);
 [[noreturn]] void throw_pg_result_error(const PGresult* result, PGconn* conn);

@@ -26,6 +26,7 @@ void tekro_main(int argc, char** argv) {
   // Every argument is checked before any file is read.
   StartupPaths paths = parse_startup_paths(args);
   GlobalParams global_params = GlobalParams::read_from_file(paths.global_params_path);
+  check_login_settings(global_params);  // before any connection or statement
 
   std::unique_ptr<Ctx> ctx_external = Ctx::connect_to_external_db(global_params);
   read_metadata_from_db(*ctx_external);
