@@ -350,14 +350,65 @@ TEST_F(DriverE2eTest, EveryWaitingPlanIsProcessedBeforeTheProcessEnds) {
 }
 
 TEST_F(DriverE2eTest, MissingStageRowInTheWriteQueueStops) {
-  external.exec("DELETE FROM meta_tables_write_queue");
+  // Each stage row is looked up when its stage begins: the run stops there,
+  // keeping the status and the statistics rows of the stages before it.
+  struct Case {
+    const char* stage;
+    const char* status;
+    Row last_statistics_row;  // empty: none
+  };
+  const Case cases[] = {
+      {"reading_data", "2", {}},
+      {"calculation", "2", {"1", "reading_data"}},
+      {"finished", "70", {"22", "message_types"}},
+  };
+  external.exec("CREATE TABLE full_queue AS SELECT * FROM meta_tables_write_queue");
   write_global_params(false);
+  for (const Case& c : cases) {
+    external.exec(fmt::format(
+        "UPDATE plans SET status = 2 WHERE plan_id = '{}'; DELETE FROM meta_tables_write_queue;"
+        "INSERT INTO meta_tables_write_queue SELECT * FROM full_queue WHERE table_pg_name <> '{}'",
+        PLAN, c.stage));
+    RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                    "default_plan_params_path=default_plan_params.toml",
+                                    "exit_when_all_plans_are_processed=true"});
+    EXPECT_EQ(run.exit_code, 101) << c.stage;
+    EXPECT_THAT(run.err, HasSubstr(fmt::format("No table found with name `{}`", c.stage)));
+    EXPECT_EQ(plan_status(), c.status) << c.stage;
+    Rows stats = statistics();
+    if (c.last_statistics_row.empty())
+      EXPECT_TRUE(stats.empty()) << c.stage;
+    else
+      EXPECT_TRUE(!stats.empty() && stats.back() == c.last_statistics_row) << c.stage;
+  }
+  // Stopped after status 70: the results are all written.
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
+}
+
+TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
+  // The internal messages table refuses its rows only at commit (a deferred
+  // constraint trigger), after the external commit of the same queue row.
+  create_internal_db();
+  const std::string messages = internal_table("messages");
+  internal.exec(fmt::format(
+      "CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$;"
+      "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON \"{}\" "
+      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()",
+      messages));
+  write_global_params(true);
   RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
                                   "default_plan_params_path=default_plan_params.toml",
-                                  "exit_when_all_plans_are_processed=true"});
-  EXPECT_EQ(run.exit_code, 101);
-  EXPECT_THAT(run.err, HasSubstr("No table found with name `reading_data`"));
-  EXPECT_EQ(plan_status(), "2");
+                                  "exit_when_all_plans_are_processed=true", "unknown_one=1"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.err, StartsWith("Error: "));
+  EXPECT_THAT(run.err, HasSubstr("refused at commit"));
+  EXPECT_EQ(plan_status(), "10");
+  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
+  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", messages)), (Rows{{"0"}}));
+  Rows stats = statistics();
+  ASSERT_FALSE(stats.empty());
+  EXPECT_EQ(stats.back(), (Row{"20", "messages"})) << "no later row and no \"finished\"";
 }
 
 }  // namespace

@@ -340,5 +340,21 @@ TEST_F(SamplePlanTest, TablesWithoutReadQueueRowsComeFromTheCommonPlan) {
   }
 }
 
+// A plan that is its own master has each layer read once: reading its rows
+// as the plan and again as the master would double its demand and supply.
+TEST_F(SamplePlanTest, APlanThatIsItsOwnMasterIsReadOnce) {
+  params.plan_id = MASTER_PLAN;  // the read queue is stored under this plan
+  TablesData data = load();
+  ASSERT_EQ(data.wcg_capacities.size(), 2u);
+  EXPECT_EQ(data.wcg_capacities[0].plan_id, MASTER_PLAN);
+  EXPECT_EQ(data.wcg_capacities[1].plan_id, COMMON_PLAN);
+  const std::vector<std::string> sent = statements_sent();
+  for (std::string_view table : {"wcg_capacities", "allowed_substitutes_single"}) {
+    std::string layer = layer_copy(table, table == "wcg_capacities" ? WCG_CAPACITY_COLUMNS : SUBSTITUTION_COLUMNS,
+                                   MASTER_PLAN);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), layer), 1) << table;
+  }
+}
+
 }  // namespace
 }  // namespace tekro

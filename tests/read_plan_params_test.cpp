@@ -153,6 +153,13 @@ TEST_F(ReadPlanParamsTest, UnknownCommandLineKeysAreKeptInTheirCopyForm) {
   EXPECT_EQ(unknown_names(), (std::vector<std::string>{"a\\\\b", "x\\\\y\\nz\\\x02w"}));
 }
 
+TEST_F(ReadPlanParamsTest, UnknownNameInARowAndOnTheCommandLineGivesOneMessage) {
+  add_row(PLAN, "no_such_parameter", "1");
+  add_row(PLAN, "a\\b", "1");
+  read({"no_such_parameter=2", "a\\b=2"});
+  EXPECT_EQ(unknown_names(), (std::vector<std::string>{"no_such_parameter", "a\\\\b"}));
+}
+
 TEST_F(ReadPlanParamsTest, PlanRowMetadataAndMasterPlanFixUps) {
   add_row(PLAN, "plan_id", OTHER_PLAN.to_string());
   add_row(PLAN, "plan_begin_date", "2000-01-01 00:00:00");
