@@ -7,7 +7,7 @@
 #include "core/helpers.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
+#include "params/global_params.h"
 
 namespace {
 

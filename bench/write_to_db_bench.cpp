@@ -19,8 +19,9 @@
 #include "core/row_writer.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
+#include "params/plan_sections.h"
 #include "writing/table_writer.h"
 
 namespace {
@@ -176,7 +177,7 @@ PlanParams bench_params(size_t batch_size) {
   params.plan_id = Uid::from_uid_str("11111111-2222-3333-4444-555555555555");
   params.plan_section_type_to_uid[SECTION_MRP] = Uid::from_uid_str("00000000-0000-0000-0000-000000000002");
   params.complete_percent_multiplier = 100;
-  params.write_batch_size = batch_size;
+  params.write_batch_size = WriteBatchSize::of(batch_size);
   params.log_writing_to_db_progress_every_x_rows = -1;
   return params;
 }
@@ -216,7 +217,9 @@ int main(int argc, char** argv) {
   ctx->execute_autocommit("TRUNCATE bench_requirements");
   TimerInstant started = start_timer();
   TransactionCtx tx = ctx->start_transaction();
-  write_to_db(tx, "bench_requirements", rows, params, &params, WriteOptions::make(SECTION_MRP, false, batch));
+  // No counters: a bench measures the writing alone.
+  const WriteOptions opts{.variant_id = SECTION_MRP, .write_batch_size = params.write_batch_size};
+  write_to_db(tx, "bench_requirements", rows, params, &params, opts);
   tx.commit();
   std::string elapsed = stop_timer(started);
   std::printf("%zu %s\n", rows.size(), elapsed.c_str());

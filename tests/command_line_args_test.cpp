@@ -1,5 +1,6 @@
 // The command line: the echoed argument list, the key=value split and the
 // two parameter-file paths, and the stop on an argument without "=".
+#include "core/utf8.h"
 #include "driver/args.h"
 
 #include <gmock/gmock.h>
@@ -56,6 +57,12 @@ TEST(CommandLineArgsTest, Utf8Check) {
   EXPECT_FALSE(is_valid_utf8("\xc3"));          // cut short
   EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));      // overlong
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // surrogate
+  // Around the eight-byte ASCII steps.
+  EXPECT_TRUE(is_valid_utf8("abcdefghijklmnop\xc3\xa9"));
+  EXPECT_TRUE(is_valid_utf8("abcdefg\xc3\xa9xyz"));
+  EXPECT_FALSE(is_valid_utf8("abcdefgh\xff"));
+  EXPECT_FALSE(is_valid_utf8("abcdefghijklmno\xc3"));
+  EXPECT_FALSE(is_valid_utf8("abcdefg\xf4\x90\x80\x80z"));  // above U+10FFFF
 }
 
 }  // namespace

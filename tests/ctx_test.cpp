@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
+#include "params/plan_sections.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 

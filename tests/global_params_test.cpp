@@ -1,7 +1,7 @@
 // The global parameters file: its echo with both passwords masked whatever
 // TOML form they take, the typed reading of its keys, and the stops on a
 // bad file, none of which may show a password.
-#include "driver/global_params.h"
+#include "driver/global_params_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST(GlobalParamsTest, EchoShowsTheFileWithPasswordsMaskedAndReadsAllKeys) {
                      "internal_pg_password = '''int-secret'''\n[unrelated]\nkey = [1, 2]\n";
   std::string path = dir.write("g.toml", text);
   ::testing::internal::CaptureStdout();
-  GlobalParams params = GlobalParams::read_from_file(path);
+  GlobalParams params = read_global_params_file(path);
   std::string out = ::testing::internal::GetCapturedStdout();
 
   std::string expected_echo = "\n\n------\n\nGlobal parameters file:\n" + mask_password_values(text) + "\n------\n\n\n";
@@ -88,7 +88,7 @@ TEST(GlobalParamsTest, EchoShowsTheFileWithPasswordsMaskedAndReadsAllKeys) {
 }
 
 TEST(GlobalParamsTest, OptionalInternalSettingsAreEmptyWhenAbsent) {
-  GlobalParams params = GlobalParams::parse("g.toml", REQUIRED_KEYS);
+  GlobalParams params = parse_global_params("g.toml", REQUIRED_KEYS);
   EXPECT_EQ(params.internal_pg_host, "");
   EXPECT_EQ(params.internal_pg_user, "");
   EXPECT_EQ(params.internal_pg_dbname, "");
@@ -122,7 +122,7 @@ TEST(GlobalParamsTest, BadFilesStopWithoutShowingAPassword) {
           // Standard output (the echo) is checked elsewhere; here only the
           // stop message on standard error matters.
           std::freopen("/dev/null", "w", stdout);
-          GlobalParams::read_from_file(path);
+          read_global_params_file(path);
         },
         ExitedWithCode(101), AllOf(ContainsRegex(c.message), Not(HasSubstr("secret"))))
         << c.text;
@@ -131,12 +131,12 @@ TEST(GlobalParamsTest, BadFilesStopWithoutShowingAPassword) {
 
 TEST(GlobalParamsTest, MissingFileStopsWithTheSystemError) {
   testing::TempDir dir;
-  EXPECT_EXIT(GlobalParams::read_from_file(dir.file("absent.toml")), ExitedWithCode(101),
+  EXPECT_EXIT(read_global_params_file(dir.file("absent.toml")), ExitedWithCode(101),
               "Ошибка открытия файла: `.*absent.toml`\\.\n.*ENOENT");
-  EXPECT_EXIT(GlobalParams::read_from_file(""), ExitedWithCode(101), "Ошибка открытия файла: ``\\.");
-  EXPECT_EXIT(GlobalParams::read_from_file(dir.path()), ExitedWithCode(101), "Ошибка чтения файла");
+  EXPECT_EXIT(read_global_params_file(""), ExitedWithCode(101), "Ошибка открытия файла: ``\\.");
+  EXPECT_EXIT(read_global_params_file(dir.path()), ExitedWithCode(101), "Ошибка чтения файла");
   std::string not_utf8 = dir.write("latin1.toml", "write_internal = false # \xe9\n");
-  EXPECT_EXIT(GlobalParams::read_from_file(not_utf8), ExitedWithCode(101), "UTF-8");
+  EXPECT_EXIT(read_global_params_file(not_utf8), ExitedWithCode(101), "UTF-8");
 }
 
 }  // namespace

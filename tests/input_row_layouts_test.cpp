@@ -11,7 +11,8 @@
 
 #include "core/error.h"
 #include "core/row_reader.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
+#include "support/copy_line.h"
 #include "tables/batch_material.h"
 #include "tables/batch_operation.h"
 #include "tables/bom.h"
@@ -26,7 +27,6 @@
 #include "tables/substitution.h"
 #include "tables/wcg.h"
 #include "tables/wcg_capacity.h"
-#include "support/copy_line.h"
 
 namespace tekro {
 namespace {

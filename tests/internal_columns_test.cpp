@@ -1,6 +1,7 @@
 // Internal column mapping: which platform columns a pass lists, in which
 // order, with which options and defaults, and the metadata faults that stop
 // the process before anything is written.
+#include "params/plan_sections.h"
 #include "writing/internal_columns.h"
 
 #include <gmock/gmock.h>

@@ -13,14 +13,15 @@
 #include "core/error.h"
 #include "db/ctx.h"
 #include "db/internal_schema.h"
+#include "db/object_type.h"
 #include "db/read_metadata.h"
 #include "db/transaction_ctx.h"
+#include "planning_data/load_tables.h"
 #include "planning_data/tables_data.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "support/source_files.h"
 #include "tables/meta_tables_read_queue_row.h"
-#include "tables/object_type.h"
 #include "tables/plan.h"
 #include "tables/plan_parameter.h"
 #include "tables/table_queue_row.h"
@@ -56,7 +57,7 @@ class SamplePlanTest : public ::testing::Test {
   TablesData load() {
     first_load_statement = ctx->ctx_helper.prepared_statements.size();
     TransactionCtx tx = ctx->start_transaction();
-    TablesData data = TablesData::read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
+    TablesData data = read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
     tx.commit();
     return data;
   }
@@ -310,7 +311,7 @@ TEST_F(SamplePlanTest, ParseErrorInTheLastTableFailsTheWholeLoad) {
   first_load_statement = ctx->ctx_helper.prepared_statements.size();
   TransactionCtx tx = ctx->start_transaction();
   try {
-    (void)TablesData::read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
+    (void)read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
     FAIL() << "the load succeeded";
   } catch (const Error& error) {
     EXPECT_NE(error_report(error).find("Could not parse i64: `\\N`"), std::string::npos) << error_report(error);

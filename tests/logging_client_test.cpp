@@ -2,8 +2,8 @@
 // rows and the fatal path of a failed insert.
 #include <gtest/gtest.h>
 
-#include "driver/plan_params.h"
 #include "messages/logging_client.h"
+#include "params/plan_params.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 

@@ -15,6 +15,8 @@
 #include "support/db_params.h"
 #include "support/message_tables_fixture.h"
 #include "support/pg_test_db.h"
+#include "writing/message_tables.h"
+#include "writing/plan_statistics.h"
 
 namespace tekro {
 namespace {
@@ -43,7 +45,7 @@ class MessageTablesTest : public ::testing::Test {
     internal = Ctx::connect_to_internal_db_if_needed(global, meta.clone());
     create_internal_schema(internal->client(), meta);
     params.plan_id = PLAN;
-    params.write_batch_size = 2;
+    params.write_batch_size = WriteBatchSize::of(2);
     for (int32_t code = 1; code <= 4; ++code) params.plan_section_type_to_uid[code] = section_uid(code);
   }
 
@@ -51,9 +53,9 @@ class MessageTablesTest : public ::testing::Test {
   void write_all(const MessagesData& data) {
     for (Ctx* ctx : {external.get(), internal.get()}) {
       TransactionCtx tx = ctx->start_transaction();
-      data.write_messages_to_db(params, tx, 1);
-      data.write_message_references_to_db(params, tx, 1);
-      data.write_message_types_to_db(params, tx, 1);
+      write_messages_to_db(data, params, tx, 1, counters);
+      write_message_references_to_db(data, params, tx, 1, counters);
+      write_message_types_to_db(params, tx, 1, counters);
       tx.commit();
     }
   }
@@ -69,6 +71,7 @@ class MessageTablesTest : public ::testing::Test {
   PgTestDb external_db, internal_db;
   std::unique_ptr<Ctx> external, internal;
   PlanParams params;
+  PlanStatisticsCounters counters{params};  // params.write_plan_statistics is off: counts nothing
 };
 
 MessagesData four_messages() {
@@ -206,12 +209,12 @@ TEST_F(MessageTablesTest, AFailedCopyLeavesTheEarlierRows) {
   });
   {
     TransactionCtx tx = external->start_transaction();
-    EXPECT_THROW(second.write_messages_to_db(params, tx, 1), Error);
+    EXPECT_THROW(write_messages_to_db(second, params, tx, 1, counters), Error);
   }
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM messages"), (Rows{{"4"}})) << "the delete was rolled back";
   // The connection is usable again.
   TransactionCtx tx = external->start_transaction();
-  second.write_message_references_to_db(params, tx, 1);
+  write_message_references_to_db(second, params, tx, 1, counters);
   tx.commit();
 }
 
@@ -220,13 +223,13 @@ TEST_F(MessageTablesTest, InconsistentCallsStopTheProcess) {
   EXPECT_EXIT(
       {
         TransactionCtx tx = external->start_transaction();
-        data.write_messages_to_db(params, tx, 2);
+        write_messages_to_db(data, params, tx, 2, counters);
       },
       ::testing::ExitedWithCode(101), "assertion failed.*left: 2.*right: 1");
   EXPECT_EXIT(
       {
         TransactionCtx tx = external->start_transaction();
-        data.write_message_types_to_db(params, tx, 3);
+        write_message_types_to_db(params, tx, 3, counters);
       },
       ::testing::ExitedWithCode(101), "assertion failed");
 
@@ -237,7 +240,7 @@ TEST_F(MessageTablesTest, InconsistentCallsStopTheProcess) {
   EXPECT_EXIT(
       {
         TransactionCtx tx = external->start_transaction();
-        five_objects.write_messages_to_db(params, tx, 1);
+        write_messages_to_db(five_objects, params, tx, 1, counters);
       },
       ::testing::ExitedWithCode(101), "assertion failed: self.objects.len\\(\\) <= 4");
 
@@ -247,7 +250,7 @@ TEST_F(MessageTablesTest, InconsistentCallsStopTheProcess) {
   EXPECT_EXIT(
       {
         TransactionCtx tx = bare_internal->start_transaction();
-        data.write_message_types_to_db(params, tx, 1);
+        write_message_types_to_db(params, tx, 1, counters);
       },
       ::testing::ExitedWithCode(101), "");
 }

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "driver/plan_params.h"
 #include "messages/message_types.h"
 #include "messages/object_types.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 namespace {

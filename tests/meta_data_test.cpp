@@ -1,4 +1,5 @@
 #include "db/meta_data.h"
+#include "params/plan_sections.h"
 
 #include <cstdint>
 #include <optional>
@@ -7,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/uid.h"
-#include "driver/plan_params.h"
-#include "tables/meta_field.h"
-#include "tables/meta_table.h"
+#include "db/meta_field.h"
+#include "db/meta_table.h"
+#include "params/plan_params.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "core/error.h"
 #include "core/row_reader.h"
-#include "tables/meta_field.h"
-#include "tables/meta_table.h"
-#include "tables/object_type.h"
+#include "db/meta_field.h"
+#include "db/meta_table.h"
+#include "db/object_type.h"
 #include "support/copy_line.h"
 
 namespace tekro {

@@ -1,7 +1,7 @@
 // The plan parameters record: reading the default plan parameters file,
 // setting parameters by name from texts (with message 14 for unknown
 // names), and the refusal of settings the writing cannot work with.
-#include "driver/plan_params.h"
+#include "driver/plan_params_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ std::string without_key(std::string_view key) {
 }
 
 TEST(PlanParamsTest, FileWithTheRequiredKeysOnly) {
-  PlanParams p = PlanParams::from_file_text("d.toml", REQUIRED_KEYS);
+  PlanParams p = plan_params_from_file_text("d.toml", REQUIRED_KEYS);
   EXPECT_TRUE(p.exit_when_all_plans_are_processed);
   EXPECT_TRUE(p.run_mrp);
   EXPECT_FALSE(p.run_aps);
@@ -78,7 +78,7 @@ TEST(PlanParamsTest, FileWithTheRequiredKeysOnly) {
   EXPECT_EQ(p.eps_qty, 3);
   EXPECT_EQ(p.critical_wcg_percent, 95);
   EXPECT_FALSE(p.enable_relative_tech_loss);
-  EXPECT_EQ(p.write_batch_size, 500u);
+  EXPECT_EQ(p.write_batch_size.rows(), 500u);
   EXPECT_FALSE(p.write_queue_2);
   EXPECT_EQ(p.wcg_workload_horizon_days, -5);
   EXPECT_EQ(p.purchase_default_consolidation_secs, 8);
@@ -104,7 +104,7 @@ TEST(PlanParamsTest, OptionalKeysAndUnknownKeysOfTheFile) {
                      "aps_end_date = 2024-12-31\n"
                      "plan_section_type_to_uid = { 1 = \"a1000000-0000-0000-0000-000000000001\" }\n"
                      "no_such_parameter = { nested = [1, 2] }\n";
-  PlanParams p = PlanParams::from_file_text("d.toml", text);
+  PlanParams p = plan_params_from_file_text("d.toml", text);
   EXPECT_TRUE(p.temp_errors);
   EXPECT_EQ(p.master_plan_id, Uid::from_uid_str("a0000000-0000-0000-0000-000000000002"));
   EXPECT_TRUE(p.plan_id.is_zero());
@@ -126,7 +126,7 @@ TEST(PlanParamsTest, ReadDefaultEchoesTheFileAndTakesThePlanRow) {
   plan.aps_end_date = NaiveDateTime::from_ymd_hms(2024, 5, 30);
 
   ::testing::internal::CaptureStdout();
-  PlanParams p = PlanParams::read_default(plan, path);
+  PlanParams p = read_default_plan_params(plan, path);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\n\n------\n\nPlan parameters file:\n" + text + "\n------\n\n\n");
   EXPECT_EQ(p.plan_id, plan.plan_id);
@@ -148,6 +148,7 @@ TEST(PlanParamsTest, BadFilesStop) {
       {std::string(REQUIRED_KEYS) + "eps_qty = 4\n", "TOML"},
       {"run_mrp = 1\n" + without_key("run_mrp"), "run_mrp"},
       {"write_batch_size = -1\n" + without_key("write_batch_size"), "write_batch_size"},
+      {"write_batch_size = 0\n" + without_key("write_batch_size"), "`write_batch_size` должно быть целым числом не меньше 1"},
       {"critical_wcg_percent = 2147483648\n" + without_key("critical_wcg_percent"), "critical_wcg_percent"},
       {"wcg_matrix_aggregation_window_type = 1\n" + without_key("wcg_matrix_aggregation_window_type"),
        "wcg_matrix_aggregation_window_type"},
@@ -158,21 +159,21 @@ TEST(PlanParamsTest, BadFilesStop) {
       {"temp_errors = 1\n" + without_key("run_mrp"), "temp_errors"},
   };
   for (const Case& c : cases)
-    EXPECT_EXIT(PlanParams::from_file_text("d.toml", c.text), ExitedWithCode(101), c.message) << c.text;
+    EXPECT_EXIT(plan_params_from_file_text("d.toml", c.text), ExitedWithCode(101), c.message) << c.text;
 
   testing::TempDir dir;
-  EXPECT_EXIT(PlanParams::read_default(Plan{}, dir.file("absent.toml")), ExitedWithCode(101),
+  EXPECT_EXIT(read_default_plan_params(Plan{}, dir.file("absent.toml")), ExitedWithCode(101),
               "Ошибка открытия файла: `.*absent.toml`\\.\n");
 }
 
 class UpdateParamByNameTest : public ::testing::Test {
  protected:
-  void SetUp() override { params = PlanParams::from_file_text("d.toml", REQUIRED_KEYS); }
+  void SetUp() override { params = plan_params_from_file_text("d.toml", REQUIRED_KEYS); }
 
   void set(std::string_view name, std::string_view value) {
     ::testing::internal::CaptureStdout();
     try {
-      params.update_param_by_name(name, value, msg_data);
+      update_param_by_name(params, name, value, msg_data);
     } catch (...) {
       ::testing::internal::GetCapturedStdout();
       throw;
@@ -197,7 +198,7 @@ TEST_F(UpdateParamByNameTest, ParsesEachKind) {
   set("min_green_indicator_time_secs", "-1");
   EXPECT_EQ(params.min_green_indicator_time_secs, -1);
   set("write_batch_size", "7");
-  EXPECT_EQ(params.write_batch_size, 7u);
+  EXPECT_EQ(params.write_batch_size.rows(), 7u);
   set("wcg_matrix_aggregation_window_type", "\\N");
   EXPECT_EQ(params.wcg_matrix_aggregation_window_type, "");
   set("wcg_matrix_aggregation_window_type", "Day ");
@@ -223,6 +224,10 @@ TEST_F(UpdateParamByNameTest, BadValuesAreErrorsAndLeaveTheField) {
       {"run_mrp", "false=x", "Could not parse bool: `false=x`"},
       {"eps_qty", "\\N", "Could not parse i64: `\\N`"},
       {"critical_wcg_percent", "2147483648", "Could not parse i32: `2147483648`"},
+      {"write_batch_size", "0", "Недопустимое значение параметра плана `write_batch_size`: 0. Размер пакета записи "
+                                "должен быть не меньше 1."},
+      {"write_batch_size", "-5", "Недопустимое значение параметра плана `write_batch_size`: -5. Размер пакета записи "
+                                 "должен быть не меньше 1."},
   };
   for (const Case& c : cases) {
     PlanParams before = params;
@@ -235,6 +240,7 @@ TEST_F(UpdateParamByNameTest, BadValuesAreErrorsAndLeaveTheField) {
     EXPECT_EQ(params.qty_multiplier, before.qty_multiplier);
     EXPECT_EQ(params.use_stock, before.use_stock);
     EXPECT_EQ(params.run_mrp, before.run_mrp);
+    EXPECT_EQ(params.write_batch_size, before.write_batch_size);
   }
   EXPECT_EXIT(set("master_plan_id", "a0000000"), ExitedWithCode(101), "a0000000");
 }
@@ -258,8 +264,8 @@ TEST_F(UpdateParamByNameTest, UnknownNamesRaiseMessage14Once) {
   EXPECT_THAT(echo, HasSubstr("Строка (Run_MRP)"));
 }
 
-TEST(PlanParamsCheckTest, MultipliersMustBePowersOfTenAndBatchesNotEmpty) {
-  PlanParams good = PlanParams::from_file_text("d.toml", REQUIRED_KEYS);
+TEST(PlanParamsCheckTest, MultipliersMustBePowersOfTen) {
+  PlanParams good = plan_params_from_file_text("d.toml", REQUIRED_KEYS);
   EXPECT_NO_THROW(good.check_usable());
   for (int64_t value : {int64_t{1}, int64_t{10}, int64_t{1'000'000'000'000}}) {
     PlanParams p = good;
@@ -292,8 +298,18 @@ TEST(PlanParamsCheckTest, MultipliersMustBePowersOfTenAndBatchesNotEmpty) {
   PlanParams p = good;
   p.substitution_coefficient_multiplier = 3;  // not a writer scale
   EXPECT_NO_THROW(p.check_usable());
-  p.write_batch_size = 0;
-  EXPECT_THROW(p.check_usable(), Error);
+}
+
+// A size below 1 cannot be held: a setting is refused as it enters, and a
+// size the program fixes at 0 is a bug.
+TEST(WriteBatchSizeTest, HoldsOnlySizesOfAtLeastOneRow) {
+  EXPECT_EQ(WriteBatchSize{}.rows(), 1u);
+  EXPECT_EQ(WriteBatchSize::from_setting(1).rows(), 1u);
+  EXPECT_EQ(WriteBatchSize::from_setting(INT64_MAX).rows(), uint64_t(INT64_MAX));
+  for (int64_t setting : {int64_t{0}, int64_t{-1}, INT64_MIN})
+    EXPECT_THROW(WriteBatchSize::from_setting(setting), Error) << setting;
+  EXPECT_EQ(WriteBatchSize::of(500).rows(), 500u);
+  EXPECT_EXIT(WriteBatchSize::of(0), ExitedWithCode(101), "at least one row");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Plan statistics through the logging client's own connections: rows
 // added per stage and per write-queue row in both databases, the counters
 // the batched writer keeps, clearing a plan, and the failures.
-#include "messages/plan_statistics.h"
+#include "writing/message_tables.h"
+#include "writing/plan_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ class PlanStatisticsTest : public ::testing::Test {
     init_global_logging_client(global, meta.clone());
     params.plan_id = PLAN;
     params.write_plan_statistics = true;
-    params.write_batch_size = 2;
+    params.write_batch_size = WriteBatchSize::of(2);
     for (int32_t code = 1; code <= 4; ++code) params.plan_section_type_to_uid[code] = section_uid(code);
     queue = TablesWriteQueue::from_rows({queue_row(1, "reading_data", 0), queue_row(2, "calculation", 0),
                                          queue_row(3, "messages", 1), queue_row(5, "messages", 1),
@@ -99,9 +100,10 @@ TEST_F(PlanStatisticsTest, AddsRowsToBothDatabasesAndKeepsTheCountersOfTheLastOn
   ::testing::internal::GetCapturedStdout();
   auto external = Ctx::connect_to_external_db(global);
   external->meta_data = meta.clone();
+  PlanStatisticsCounters counters(params);
   for (Ctx* ctx : {external.get(), &internal_conn()}) {
     TransactionCtx tx = ctx->start_transaction();
-    messages.write_messages_to_db(params, tx, 1);  // 3 rows in batches of 2
+    write_messages_to_db(messages, params, tx, 1, counters);  // 3 rows in batches of 2
     tx.commit();
   }
   update_last_plan_statistics_row(params, "duration_ms", 75);

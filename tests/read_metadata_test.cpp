@@ -16,11 +16,13 @@
 #include "db/transaction_ctx.h"
 #include "messages/message_types.h"
 #include "messages/messages_data.h"
-#include "messages/plan_statistics.h"
+#include "messages/metadata_problems.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
-#include "support/source_files.h"
 #include "support/result_row_fixture.h"
+#include "support/source_files.h"
+#include "writing/message_tables.h"
+#include "writing/plan_statistics.h"
 
 namespace tekro {
 namespace {
@@ -84,8 +86,18 @@ TEST(ReadMetadataTest, LinksColumnsToTablesAndEchoesWhatItDrops) {
   auto ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
 
   ::testing::internal::CaptureStdout();
-  read_metadata_from_db(*ctx);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::vector<MetaDataProblem> problems = read_metadata_from_db(*ctx);
+  std::string reading_out = ::testing::internal::GetCapturedStdout();
+  using Kind = MetaDataProblem::Kind;
+  EXPECT_EQ(problems, (std::vector<MetaDataProblem>{{Kind::UNKNOWN_TABLE, "ghost"},
+                                                    {Kind::REPEATED_TABLE, "builds"},
+                                                    {Kind::UNKNOWN_TABLE, "Items"},
+                                                    {Kind::UNKNOWN_TABLE, "ghost"},
+                                                    {Kind::REPEATED_TABLE, "builds"}}))
+      << "every problem in the order met";
+  ::testing::internal::CaptureStdout();
+  echo_metadata_problems(problems);
+  std::string out = reading_out + ::testing::internal::GetCapturedStdout();
 
   // Warnings while each table is read, then one echo per distinct message.
   EXPECT_EQ(out, sanitiser_warning("drop;table") + sanitiser_warning("bad name") + metadata_message(13, "ghost") +
@@ -125,7 +137,7 @@ TEST(ReadMetadataTest, EmptyTablesGiveEmptyMetadataAndColumnsWithoutTablesAreDro
   db.exec(METADATA_TABLES_DDL);
   auto ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
   ::testing::internal::CaptureStdout();
-  read_metadata_from_db(*ctx);
+  echo_metadata_problems(read_metadata_from_db(*ctx));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(ctx->meta_data.meta_fields.empty());
   EXPECT_TRUE(ctx->meta_data.meta_tables.empty());
@@ -134,7 +146,7 @@ TEST(ReadMetadataTest, EmptyTablesGiveEmptyMetadataAndColumnsWithoutTablesAreDro
   db.exec("INSERT INTO meta_fields VALUES ('items', 1, 'a', '_a', NULL, '', 'text', false, 1),"
           "('builds', 1, 'b', '_b', NULL, '', 'text', false, 1)");
   ::testing::internal::CaptureStdout();
-  read_metadata_from_db(*ctx);
+  echo_metadata_problems(read_metadata_from_db(*ctx));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), metadata_message(13, "items") + metadata_message(13, "builds"));
   EXPECT_TRUE(ctx->meta_data.meta_fields.empty());
 }
@@ -174,7 +186,7 @@ TEST(ReadMetadataTest, TheSampleMetadataServesTheMessageAndStatisticsTables) {
   GlobalParams global = testing::global_params_for(external_db, &internal_db);
   auto external = Ctx::connect_to_external_db(global);
   ::testing::internal::CaptureStdout();
-  read_metadata_from_db(*external);
+  EXPECT_TRUE(read_metadata_from_db(*external).empty());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   const MetaData& meta = external->meta_data;
   EXPECT_EQ(meta.common_plan_id, Uid::from_uid_str("a0000000-0000-0000-0000-000000000001"));
@@ -185,15 +197,16 @@ TEST(ReadMetadataTest, TheSampleMetadataServesTheMessageAndStatisticsTables) {
   PlanParams params;
   params.plan_id = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
   params.plan_section_type_to_uid = meta.plan_section_type_to_uid;
-  params.write_batch_size = 100;
+  params.write_batch_size = WriteBatchSize::of(100);
   MessagesData messages;
   ::testing::internal::CaptureStdout();
   messages.log_to_db_with_item_references(13, MessageRefData::new2(16, "items", 2, "x"), {Uid{}});
   ::testing::internal::GetCapturedStdout();
+  PlanStatisticsCounters counters(params);
   TransactionCtx tx = internal->start_transaction();
-  messages.write_messages_to_db(params, tx, 1);
-  messages.write_message_references_to_db(params, tx, 1);
-  messages.write_message_types_to_db(params, tx, 1);
+  write_messages_to_db(messages, params, tx, 1, counters);
+  write_message_references_to_db(messages, params, tx, 1, counters);
+  write_message_types_to_db(params, tx, 1, counters);
   tx.commit();
   write_plan_statistics_row_to_single_db(params, *internal, PlanStatisticsRow{.queue_id = 3, .table_pg_name = "x"});
   update_plan_statistics_field(*internal, params.plan_id, 3, "num_rows_total", 7);

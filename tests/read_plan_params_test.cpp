@@ -137,7 +137,7 @@ TEST_F(ReadPlanParamsTest, LaterLayersWin) {
   EXPECT_TRUE(without_args.run_aps) << "the row overrides the file";
   EXPECT_EQ(without_args.eps_qty, 7) << "the later row wins";
   EXPECT_TRUE(without_args.use_stock);
-  EXPECT_EQ(without_args.write_batch_size, 250u);
+  EXPECT_EQ(without_args.write_batch_size.rows(), 250u);
 
   PlanParams with_args = read({"run_aps=0", "eps_qty=9", "eps_qty=11", "default_plan_params_path=x.toml"});
   EXPECT_FALSE(with_args.run_aps) << "the command line overrides the row";

@@ -17,16 +17,17 @@
 #include "db/ctx.h"
 #include "db/internal_schema.h"
 #include "db/read_metadata.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
 #include "messages/logging_client.h"
 #include "messages/message_types.h"
 #include "messages/messages_data.h"
 #include "messages/object_types.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
 #include "planning_data/tables_data.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "support/source_files.h"
+#include "writing/result_stage.h"
 #include "writing/tables_write_queue.h"
 
 namespace tekro {
@@ -72,7 +73,7 @@ class ResultStageTest : public ::testing::Test {
     init_global_logging_client(global, external->meta_data.clone());
 
     params.plan_id = PLAN;
-    params.write_batch_size = 10;
+    params.write_batch_size = WriteBatchSize::of(10);
     params.write_plan_statistics = true;
     params.write_queue_2 = false;
     params.write_queue_4 = true;
@@ -88,7 +89,7 @@ class ResultStageTest : public ::testing::Test {
     TablesWriteQueue queue = TablesWriteQueue::from_rows(rows);
     ::testing::internal::CaptureStdout();
     try {
-      tables.write_to_db(params, global, *external, ctx_internal, queue);
+      write_to_db(tables, params, global, *external, ctx_internal, queue);
     } catch (...) {
       ::testing::internal::GetCapturedStdout();
       throw;

@@ -5,6 +5,8 @@
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
 #include "messages/logging_client.h"
+#include "params/plan_sections.h"
+#include "planning_data/plan_layers.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "tables/plan.h"
@@ -52,7 +54,7 @@ class LayeredReadTest : public ::testing::Test {
   std::vector<std::string> read(const ReadOptions& options) {
     TransactionCtx tx = ctx->start_transaction();
     std::vector<std::string> names;
-    for (const Demand& row : tx.read_table_for_plan<Demand>("demands", params, options)) names.push_back(row.name);
+    for (const Demand& row : read_table_for_plan<Demand>(tx, "demands", params, options)) names.push_back(row.name);
     tx.commit();
     return names;
   }
@@ -124,7 +126,7 @@ TEST_F(LayeredReadTest, AParseErrorInTheLastLayerFailsTheWholeRead) {
   options["demands"] = MetaTablesReadQueueRow{"demands", 2, 2, 2};
   TransactionCtx tx = ctx->start_transaction();
   try {
-    tx.read_table_for_plan<Demand>("demands", params, options);
+    read_table_for_plan<Demand>(tx, "demands", params, options);
     FAIL() << "the read succeeded";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Could not parse i64: `\\N`");
@@ -138,7 +140,7 @@ TEST_F(LayeredReadTest, AParseErrorLeavesTheConnectionUsable) {
   options["demands"] = MetaTablesReadQueueRow{"demands", 0, 0, 1};
   {
     TransactionCtx tx = ctx->start_transaction();
-    EXPECT_THROW(tx.read_table_for_plan<Demand>("demands", params, options), Error);
+    EXPECT_THROW(read_table_for_plan<Demand>(tx, "demands", params, options), Error);
   }
   TransactionCtx tx = ctx->start_transaction();
   EXPECT_EQ(tx.read_table_from_db<Demand>("demands", "name = 'master'", params).size(), 1u);

@@ -2,6 +2,7 @@
 // the internal main and extension tables generated from the sample
 // metadata; batches, statistics counters, progress lines, the statement
 // cache, failures, and texts that must round-trip byte for byte.
+#include "params/plan_sections.h"
 #include "writing/table_writer.h"
 
 #include <gmock/gmock.h>
@@ -42,15 +43,15 @@ const std::string MADE = "C:\\dir\x02x\ny\rz";
 
 // Records the counters, and how many rows the table held (in the open
 // transaction) when each batch number was set.
-struct RecordingStatistics : WriteStatistics {
+struct RecordingStatistics final : WriteStatistics {
   std::vector<std::string> calls;
   PGconn* conn = nullptr;
   std::string table;
 
-  void set_totals(const PlanParams&, int32_t batches, int32_t rows) override {
+  void set_totals(int32_t batches, int32_t rows) override {
     calls.push_back(fmt::format("totals {} {}", batches, rows));
   }
-  void set_batch_number(const PlanParams&, int32_t batch) override {
+  void set_batch_number(int32_t batch) override {
     std::string rows_before = "?";
     if (conn) {
       PgResult result(PQexec(conn, fmt::format("SELECT count(*) FROM {}", table).c_str()));
@@ -58,12 +59,6 @@ struct RecordingStatistics : WriteStatistics {
     }
     calls.push_back(fmt::format("batch {} after {}", batch, rows_before));
   }
-};
-
-struct InstalledStatistics {
-  RecordingStatistics recorder;
-  InstalledStatistics() { install_write_statistics(&recorder); }
-  ~InstalledStatistics() { install_write_statistics(nullptr); }
 };
 
 SampleRow full_row() {
@@ -115,6 +110,11 @@ class TableWriterTest : public ::testing::Test {
     create_internal_schema(internal->client(), internal->meta_data);
   }
 
+  // Options that count into `recorder`.
+  WriteOptions options(int32_t variant_id, bool is_extension, uint64_t batch_size) {
+    return WriteOptions::make(variant_id, is_extension, WriteBatchSize::of(batch_size), recorder);
+  }
+
   template <class Rows>
   void write(Ctx& ctx, const Rows& rows, WriteOptions opts) {
     TransactionCtx tx = ctx.start_transaction();
@@ -127,10 +127,11 @@ class TableWriterTest : public ::testing::Test {
   std::unique_ptr<Ctx> external;
   std::unique_ptr<Ctx> internal;
   PlanParams params = testing::sample_plan_params();
+  RecordingStatistics recorder;
 };
 
 TEST_F(TableWriterTest, ExternalTableReceivesValuesAsHeld) {
-  write(*external, std::vector<SampleRow>{full_row(), absent_row()}, WriteOptions::make(SECTION_MRP, false, 1));
+  write(*external, std::vector<SampleRow>{full_row(), absent_row()}, options(SECTION_MRP, false, 1));
   Rows rows = external_db.query_rows("SELECT * FROM samples ORDER BY sample_id");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (Row{PLAN_TEXT, MRP_TEXT, "1", SOME_UID_TEXT, "12345", "2500000", "3600", "5050",
@@ -141,13 +142,13 @@ TEST_F(TableWriterTest, ExternalTableReceivesValuesAsHeld) {
                           "осн-2", "f", "", "0", ""}));
 
   // An extension row rewrites the same columns outside.
-  write(*external, std::vector<SampleRow>{full_row()}, WriteOptions::make(SECTION_APS, true, 10));
+  write(*external, std::vector<SampleRow>{full_row()}, options(SECTION_APS, true, 10));
   EXPECT_EQ(external_db.query_rows("SELECT section_id, ext_qty, ext_note FROM samples WHERE section_id LIKE '%3'"),
             (Rows{{"00000000-0000-0000-0000-000000000003", "7", "e"}}));
 }
 
 TEST_F(TableWriterTest, InternalMainTableGetsScaledNumbersReferencesAndDefaults) {
-  write(*internal, std::vector<SampleRow>{full_row(), absent_row()}, WriteOptions::make(SECTION_MRP, false, 1));
+  write(*internal, std::vector<SampleRow>{full_row(), absent_row()}, options(SECTION_MRP, false, 1));
   Rows rows = internal_db.query_rows("SELECT * FROM _doc101 ORDER BY _fld3");
   ASSERT_EQ(rows.size(), 2u);
   const std::string plan_bytea = "\\x44445555555555553333222211111111";
@@ -170,7 +171,7 @@ TEST_F(TableWriterTest, InternalMainTableGetsScaledNumbersReferencesAndDefaults)
 }
 
 TEST_F(TableWriterTest, InternalExtensionTableGetsCommonAndExtensionColumns) {
-  write(*internal, std::vector<SampleRow>{full_row()}, WriteOptions::make(SECTION_MRP, true, 1));
+  write(*internal, std::vector<SampleRow>{full_row()}, options(SECTION_MRP, true, 1));
   EXPECT_EQ(internal_db.query_rows("SELECT * FROM _doc101x"),
             (Rows{{"\\x44445555555555553333222211111111", "\\x00000000000000020000000000000000", "1", "0.007", "e",
                    "f"}}));
@@ -194,16 +195,16 @@ TEST_F(TableWriterTest, BatchesAndStatisticsCounters) {
     for (const Case& c : cases) {
       SCOPED_TRACE(fmt::format("{} rows, batches of {}, internal {}", c.rows, c.batch_size, ctx->is_internal));
       std::string table = ctx->is_internal ? "_doc101" : "samples";
-      InstalledStatistics installed;
-      installed.recorder.conn = ctx->client();
-      installed.recorder.table = table;
+      recorder.calls.clear();
+      recorder.conn = ctx->client();
+      recorder.table = table;
       TransactionCtx tx = ctx->start_transaction();
       tx.execute(fmt::format("DELETE FROM {}", table));
-      WriteOptions opts = WriteOptions::make(SECTION_MRP, false, c.batch_size);
-      opts.should_write_statistics = c.statistics;
+      WriteOptions opts = options(SECTION_MRP, false, c.batch_size);
+      if (!c.statistics) opts.statistics = nullptr;
       write_to_db(tx, "samples", numbered_rows(c.rows), params, &params, opts);
-      EXPECT_EQ(installed.recorder.calls, c.calls);
-      installed.recorder.conn = nullptr;
+      EXPECT_EQ(recorder.calls, c.calls);
+      recorder.conn = nullptr;
       tx.commit();
       PgTestDb& db = ctx->is_internal ? internal_db : external_db;
       std::string key = ctx->is_internal ? "_fld3" : "sample_id";
@@ -218,45 +219,30 @@ TEST_F(TableWriterTest, RowsMayBePointersIntoATable) {
   std::vector<const SampleRow*> even;
   for (const SampleRow& row : table)
     if (row.sample_id % 2 == 0) even.push_back(&row);
-  write(*external, even, WriteOptions::make(SECTION_MRP, false, 2));
+  write(*external, even, options(SECTION_MRP, false, 2));
   EXPECT_EQ(external_db.query_rows("SELECT string_agg(sample_id::text, ',' ORDER BY sample_id) FROM samples"),
             (Rows{{"2,4,6,8,10"}}));
 }
 
-TEST_F(TableWriterTest, ZeroBatchSizeIsAnErrorBeforeAnything) {
-  InstalledStatistics installed;
-  WriteOptions opts{.variant_id = SECTION_MRP, .write_batch_size = 0, .should_write_statistics = true};
-  for (Ctx* ctx : {external.get(), internal.get()}) {
-    TransactionCtx tx = ctx->start_transaction();
-    EXPECT_THROW(write_to_db(tx, "samples", numbered_rows(3), params, &params, opts), Error);
-    EXPECT_THROW(write_to_db(tx, "samples", std::vector<SampleRow>{}, params, &params, opts), Error);
-    tx.commit();
-    EXPECT_TRUE(ctx->ctx_helper.statement_indices.empty());
-  }
-  EXPECT_TRUE(installed.recorder.calls.empty());
-  EXPECT_THROW(WriteOptions::make(SECTION_MRP, false, 0), Error);
-  EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM samples"), (Rows{{"0"}}));
-}
-
 TEST_F(TableWriterTest, EmptyTableSendsNothingAndCountsNothing) {
-  InstalledStatistics installed;
-  write(*external, std::vector<SampleRow>{}, WriteOptions::make(SECTION_MRP, false, 10));
-  write(*internal, std::vector<SampleRow>{}, WriteOptions::make(SECTION_MRP, true, 10));
-  EXPECT_TRUE(installed.recorder.calls.empty());
+  recorder.calls.clear();
+  write(*external, std::vector<SampleRow>{}, options(SECTION_MRP, false, 10));
+  write(*internal, std::vector<SampleRow>{}, options(SECTION_MRP, true, 10));
+  EXPECT_TRUE(recorder.calls.empty());
   EXPECT_TRUE(external->ctx_helper.statement_indices.empty());
   EXPECT_TRUE(internal->ctx_helper.statement_indices.empty());
 }
 
 TEST_F(TableWriterTest, StatementIsPreparedOncePerConnectionAndText) {
-  write(*external, numbered_rows(3), WriteOptions::make(SECTION_MRP, false, 2));
-  write(*external, numbered_rows(2), WriteOptions::make(SECTION_APS, false, 1));
+  write(*external, numbered_rows(3), options(SECTION_MRP, false, 2));
+  write(*external, numbered_rows(2), options(SECTION_APS, false, 1));
   ASSERT_EQ(external->ctx_helper.statement_indices.size(), 1u);
   EXPECT_EQ(external->ctx_helper.statement_indices.begin()->first,
             "COPY samples (plan_id,section_id,sample_id,item_id,qty,norm,worktime,piece_percent,due_date,opt_date,"
             "opt_id,opt_count,note,made_note,erp_basis_1c_type,erp_basis_id,is_incorrect,item_code,ext_qty,ext_note) "
             "FROM stdin WITH (DELIMITER '\x02')");
-  write(*internal, numbered_rows(1), WriteOptions::make(SECTION_MRP, false, 1));
-  write(*internal, numbered_rows(1), WriteOptions::make(SECTION_MRP, true, 1));
+  write(*internal, numbered_rows(1), options(SECTION_MRP, false, 1));
+  write(*internal, numbered_rows(1), options(SECTION_MRP, true, 1));
   ASSERT_EQ(internal->ctx_helper.statement_indices.size(), 2u);
   EXPECT_TRUE(internal->ctx_helper.statement_indices.contains(
       "COPY \"_doc101x\" (\"_fld1x\",\"_fld2x\",\"_fld3x\",\"_fld17x\",\"_fld18x\",\"_fld21x\") FROM stdin WITH "
@@ -265,21 +251,21 @@ TEST_F(TableWriterTest, StatementIsPreparedOncePerConnectionAndText) {
 
 TEST_F(TableWriterTest, FailingBatchLeavesNothingCommitted) {
   external_db.exec("ALTER TABLE samples ADD CHECK (sample_id <= 2100)");
-  InstalledStatistics installed;
-  installed.recorder.conn = external->client();
-  installed.recorder.table = "samples";
+  recorder.calls.clear();
+  recorder.conn = external->client();
+  recorder.table = "samples";
   {
     TransactionCtx tx = external->start_transaction();
     EXPECT_THROW(write_to_db(tx, "samples", numbered_rows(2500), params, &params,
-                             WriteOptions::make(SECTION_MRP, false, 1000)),
+                             options(SECTION_MRP, false, 1000)),
                  Error);
-    installed.recorder.conn = nullptr;
+    recorder.conn = nullptr;
   }
-  EXPECT_THAT(installed.recorder.calls,
+  EXPECT_THAT(recorder.calls,
               ElementsAre("totals 3 2500", "batch 1 after 0", "batch 2 after 1000", "batch 3 after 2000"));
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM samples"), (Rows{{"0"}}));
   // The connection goes on working.
-  write(*external, numbered_rows(5), WriteOptions::make(SECTION_MRP, false, 1000));
+  write(*external, numbered_rows(5), options(SECTION_MRP, false, 1000));
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM samples"), (Rows{{"5"}}));
 }
 
@@ -287,9 +273,9 @@ TEST_F(TableWriterTest, BatchLargerThanAPieceArrivesWhole) {
   // Rows of 100 kB: a batch of five is sent in several pieces, cut inside lines.
   std::vector<SampleRow> rows = numbered_rows(7);
   for (SampleRow& row : rows) row.note = std::string(100'000 + size_t(row.sample_id), char('a' + row.sample_id));
-  InstalledStatistics installed;
-  write(*external, rows, WriteOptions::make(SECTION_MRP, false, 5));
-  EXPECT_THAT(installed.recorder.calls, ElementsAre("totals 2 7", "batch 1 after ?", "batch 2 after ?"));
+  recorder.calls.clear();
+  write(*external, rows, options(SECTION_MRP, false, 5));
+  EXPECT_THAT(recorder.calls, ElementsAre("totals 2 7", "batch 1 after ?", "batch 2 after ?"));
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM samples WHERE length(note) = 100000 + sample_id "
                                    "AND note = repeat(chr(ascii('a') + sample_id), 100000 + sample_id)"),
             (Rows{{"7"}}));
@@ -322,15 +308,15 @@ TEST_F(TableWriterTest, StoredTextsRoundTripAndMadeTextsArriveIntact) {
       "(4, E'tab\\tand \\\\N'), (5, 'юникод'), (6, '')");
   TransactionCtx tx = external->start_transaction();
   std::vector<NoteRow> notes = tx.read_table_from_db<NoteRow>("notes_in", std::nullopt, NoData{});
-  write_to_db(tx, "notes_out", notes, NoData{}, &params, WriteOptions::make(SECTION_COMMON, false, 4));
+  write_to_db(tx, "notes_out", notes, NoData{}, &params, options(SECTION_COMMON, false, 4));
   tx.commit();
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM notes_in i JOIN notes_out o USING (id) "
                                    "WHERE i.note IS NOT DISTINCT FROM o.note"),
             (Rows{{"6"}}));
 
   // A made text with the same bytes, written on both sides, arrives as made.
-  write(*external, std::vector<SampleRow>{full_row()}, WriteOptions::make(SECTION_MRP, false, 1));
-  write(*internal, std::vector<SampleRow>{full_row()}, WriteOptions::make(SECTION_MRP, false, 1));
+  write(*external, std::vector<SampleRow>{full_row()}, options(SECTION_MRP, false, 1));
+  write(*internal, std::vector<SampleRow>{full_row()}, options(SECTION_MRP, false, 1));
   EXPECT_EQ(external_db.query_rows("SELECT made_note, count(*) OVER () FROM samples"), (Rows{{MADE, "1"}}));
   EXPECT_EQ(internal_db.query_rows("SELECT _fld14, count(*) OVER () FROM _doc101"), (Rows{{MADE, "1"}}));
 }
@@ -355,8 +341,8 @@ TEST_F(TableWriterTest, ProgressLines) {
     global.text_log_level = 1;
     init_global_logging_client(global, MetaData{});
     params.log_writing_to_db_progress_every_x_rows = c.every;
-    WriteOptions opts = WriteOptions::make(SECTION_MRP, false, 1000);
-    opts.should_write_statistics = c.statistics;
+    WriteOptions opts = options(SECTION_MRP, false, 1000);
+    if (!c.statistics) opts.statistics = nullptr;
     ::testing::internal::CaptureStdout();
     {
       TransactionCtx tx = external->start_transaction();
@@ -379,7 +365,7 @@ TEST_F(TableWriterTest, EmptyTableIsLogged) {
   global.text_log_level = 1;
   init_global_logging_client(global, MetaData{});
   ::testing::internal::CaptureStdout();
-  write(*internal, std::vector<SampleRow>{}, WriteOptions::make(SECTION_MRP, false, 10));
+  write(*internal, std::vector<SampleRow>{}, options(SECTION_MRP, false, 10));
   std::string out = ::testing::internal::GetCapturedStdout();
   reset_global_logging_client_for_tests();
   EXPECT_EQ(out, "[INFO]: \n[INFO]: Таблица \"samples\" пустая\n");
@@ -390,7 +376,7 @@ TEST_F(TableWriterTest, TableMissingFromTheMetadataStopsBeforeAnyStatement) {
       {
         TransactionCtx tx = internal->start_transaction();
         write_to_db(tx, "no_such_table", numbered_rows(1), params, &params,
-                    WriteOptions::make(SECTION_MRP, false, 1));
+                    options(SECTION_MRP, false, 1));
       },
       ExitedWithCode(101), HasSubstr("no entry found for key"));
 }

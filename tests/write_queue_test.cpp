@@ -1,6 +1,7 @@
 // The plan's write queue: read from `meta_tables_write_queue` on the real
 // server, section texts turned into codes, rows sorted by line number and
 // keyed with the later row winning.
+#include "params/plan_sections.h"
 #include "writing/tables_write_queue.h"
 
 #include <gmock/gmock.h>

@@ -17,6 +17,7 @@
 #include "db/internal_schema.h"
 #include "db/pg.h"
 #include "db/read_metadata.h"
+#include "messages/metadata_problems.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   }
   try {
     auto external = tekro::Ctx::create(connect(argv[1]), false, tekro::MetaData{});
-    tekro::read_metadata_from_db(*external);
+    tekro::echo_metadata_problems(tekro::read_metadata_from_db(*external));
     tekro::PgConn internal = connect(argv[2]);
     tekro::create_internal_schema(internal.get(), external->meta_data);
   } catch (const std::exception& error) {

@@ -17,6 +17,17 @@ inline constexpr std::string_view MISSING_KEY_MESSAGE = "no entry found for key"
 
 [[noreturn]] void fatal(std::string_view message);
 
+// The value that `map` holds for `key`. A key the map lacks stops the process
+// with MISSING_KEY_MESSAGE: every lookup of control data by name or code
+// (a table, a section) goes through here.
+template <class Map, class Key>
+const auto& find_or_stop(const Map& map, const Key& key) {
+  auto it = map.find(key);
+  if (it == map.end()) [[unlikely]]
+    fatal(MISSING_KEY_MESSAGE);
+  return it->second;
+}
+
 template <class... Args>
 [[noreturn]] void fatal_fmt(fmt::format_string<Args...> format, Args&&... args) {
   fatal(fmt::format(format, std::forward<Args>(args)...));

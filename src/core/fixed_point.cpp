@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "core/fatal.h"
-#include "messages/text_log.h"
+#include "core/text_log.h"
 
 namespace tekro {
 
@@ -25,6 +25,21 @@ std::string i128_to_string(__int128 value) {
 }
 
 }  // namespace
+
+PowerOfTen floor_power_of_ten(int64_t value) {
+  PowerOfTen result;
+  while (result.power <= value / 10) {
+    result.power *= 10;
+    ++result.exponent;
+  }
+  return result;
+}
+
+bool is_valid_multiplier(int64_t multiplier) {
+  if (multiplier <= 0) return false;
+  PowerOfTen floor = floor_power_of_ten(multiplier);
+  return floor.power == multiplier && floor.exponent <= MAX_MULTIPLIER_EXPONENT;
+}
 
 int64_t mul_div128_round(int64_t a, int64_t b, __int128 c) {
   if (c == 0)

@@ -11,6 +11,20 @@ namespace tekro {
 
 inline constexpr int64_t MAX_QTY = 999'999'999'999'999;  // 10^15 - 1
 
+// Multipliers are powers of ten from 10^0 to 10^MAX_MULTIPLIER_EXPONENT.
+inline constexpr int MAX_MULTIPLIER_EXPONENT = 12;
+
+// The largest power of ten 10^k not above a positive `value`.
+struct PowerOfTen {
+  int exponent = 0;  // k
+  int64_t power = 1;  // 10^k
+};
+PowerOfTen floor_power_of_ten(int64_t value);
+
+// A multiplier the writer and the arithmetic accept: 10^k, k from 0 to
+// MAX_MULTIPLIER_EXPONENT.
+bool is_valid_multiplier(int64_t multiplier);
+
 // round(a * b / c), half up, capped at MAX_QTY (the cap is logged at
 // level 2). A zero divisor or a negative operand stops the process.
 int64_t mul_div128_round(int64_t a, int64_t b, __int128 c);

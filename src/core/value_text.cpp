@@ -11,8 +11,6 @@ namespace tekro {
 
 namespace {
 
-constexpr int MAX_MULTIPLIER_EXPONENT = 12;
-
 // value * base, keeping the sign of a negative value (work-time columns
 // may carry negative differences). The product saturates at MAX_QTY with
 // the overflow line of mul_div_round; a negative base stops the process
@@ -89,13 +87,7 @@ void append_with_multiplier(std::string& buf, int64_t value, int64_t multiplier)
     return;
   }
   if (multiplier <= 0) fatal_fmt("Это баг. Множитель должен быть положительным, а он равен {}.", multiplier);
-  // power = 10^k with k = floor(log10(multiplier)).
-  int exponent = 0;
-  int64_t power = 1;
-  while (power <= multiplier / 10) {
-    power *= 10;
-    ++exponent;
-  }
+  const auto [exponent, power] = floor_power_of_ten(multiplier);
   if (power != multiplier) fatal_fmt("assertion `left == right` failed\n  left: {}\n right: {}", power, multiplier);
   if (exponent > MAX_MULTIPLIER_EXPONENT)
     fatal_fmt("Множитель = 10^{} но должен быть <= 10^{}", exponent, MAX_MULTIPLIER_EXPONENT);

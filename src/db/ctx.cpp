@@ -5,8 +5,7 @@
 #include "core/error.h"
 #include "core/fatal.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
+#include "params/global_params.h"
 
 namespace tekro {
 
@@ -16,14 +15,6 @@ PgParam PgParam::uid(const Uid& uid, bool is_internal) {
   return bytes(std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
 }
 
-void CtxHelper::set_plan_id(const PlanParams& params) { plan_id = params.plan_id; }
-
-HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData& meta_data) {
-  HashMap<std::string, size_t> map;
-  for (size_t i = 0; i < meta_data.meta_tables.size(); ++i)
-    map.try_emplace(meta_data.meta_tables[i].table_pg_name, i);  // the first row keeps a repeated name
-  return map;
-}
 
 PgConn open_pg_connection(const std::string& host, const std::string& user, const std::string& dbname,
                           const std::string& password) {
@@ -154,11 +145,15 @@ uint64_t Ctx::execute_autocommit(std::string_view sql, std::span<const PgParam> 
   return rows_affected(exec_params(client(), sql, params, PGRES_COMMAND_OK));
 }
 
-std::string_view Ctx::field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name) const {
-  auto it = table.pg_field_name_to_meta_field_i.find(field_pg_name);
-  if (it == table.pg_field_name_to_meta_field_i.end())
-    fatal_fmt("Это баг. В метаданных таблицы {} нет поля {}.", table.table_pg_name, field_pg_name);
-  return meta_data.meta_fields[it->second].field_1c_name;
+const MetaTable& Ctx::meta_table_or_stop(std::string_view table, size_t* index) const {
+  size_t i = meta_table_i_or_stop(pg_table_name_to_meta_table_i, table);
+  if (index) *index = i;
+  return meta_data.meta_tables[i];
+}
+
+std::string_view Ctx::field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name,
+                                          bool is_extension) const {
+  return meta_data.field_or_stop(table, field_pg_name).get_1c_name(is_extension);
 }
 
 }  // namespace tekro

@@ -29,7 +29,6 @@
 namespace tekro {
 
 struct GlobalParams;
-struct PlanParams;
 class TransactionCtx;
 
 // One positional statement parameter: text, or raw bytes sent in binary
@@ -49,7 +48,7 @@ struct CtxHelper {
   std::vector<std::string> prepared_statements;  // server-side statement names
   Uid plan_id;
 
-  void set_plan_id(const PlanParams& params);
+  void set_plan_id(const Uid& id) { plan_id = id; }
   void clear_plan_id() { plan_id = Uid{}; }
 };
 
@@ -68,16 +67,21 @@ class Ctx {
   // updates, statistics, text log). Not cached. Returns rows affected.
   uint64_t execute_autocommit(std::string_view sql, std::span<const PgParam> params = {});
 
-  // The column's platform name in the main table. Stops the process when the
-  // metadata does not know the column.
-  std::string_view field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name) const;
+  // The metadata row of a table, by its system name, and its position
+  // (when `index` is given). Stops the process when the metadata does not
+  // know the table.
+  const MetaTable& meta_table_or_stop(std::string_view table, size_t* index = nullptr) const;
+  // The column's platform name in the main or extension table. Stops the
+  // process when the metadata does not know the column.
+  std::string_view field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name,
+                                       bool is_extension = false) const;
 
   PGconn* client() const { return client_.get(); }
 
   CtxHelper ctx_helper;
   bool is_internal = false;
   MetaData meta_data;
-  HashMap<std::string, size_t> pg_table_name_to_meta_table_i;
+  MetaTableIndex pg_table_name_to_meta_table_i;
 
  private:
   PgConn client_;
@@ -92,9 +96,6 @@ class Ctx {
 // is libpq's default or PGPORT. Start-up calls it before any connection;
 // each connect call also checks its own side.
 void check_login_settings(const GlobalParams& params);
-
-// Builds the name -> first row map of meta_tables.
-HashMap<std::string, size_t> build_pg_table_name_to_meta_table_i(const MetaData& meta_data);
 
 // Opens a connection with keyword/value settings (a value cannot change
 // other settings), in UTF-8 and with ISO dates. Throws on failure.

@@ -12,31 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/fatal.h"
 #include "core/hash.h"
 #include "core/uid.h"
-#include "tables/meta_field.h"
-#include "tables/meta_table.h"
+#include "db/meta_field.h"
+#include "db/meta_table.h"
 
 namespace tekro {
-
-class TransactionCtx;
-
-// Plan-section codes.
-inline constexpr int32_t SECTION_COMMON = 1;
-inline constexpr int32_t SECTION_MRP = 2;
-inline constexpr int32_t SECTION_APS = 3;
-inline constexpr int32_t SECTION_MES = 4;
-
-// The section identifier of a plan-section code. A code the map does not
-// hold means inconsistent control data: the process stops.
-inline const Uid& section_id_or_stop(const HashMap<int32_t, Uid>& sections, int32_t section_code) {
-  auto it = sections.find(section_code);
-  if (it == sections.end()) fatal(MISSING_KEY_MESSAGE);
-  return it->second;
-}
 
 struct MetaData {
   std::vector<MetaField> meta_fields;
@@ -50,9 +36,21 @@ struct MetaData {
   // large and copies are rare and deliberate.
   MetaData clone() const { return *this; }
 
-  // Reads meta_fields, meta_tables and object_types in `transaction`
-  // (external database) and links them (db/read_metadata.cpp).
-  static MetaData read_from_db(TransactionCtx& transaction);
+  // The column `field_pg_name` of `table`. A column the metadata does not
+  // give the table is a bug of the calling layout: the process stops.
+  const MetaField& field_or_stop(const MetaTable& table, std::string_view field_pg_name) const;
 };
+
+// Where each system table name first stands in meta_tables.
+using MetaTableIndex = HashMap<std::string, size_t>;
+
+// Builds the name -> first row map of meta_tables.
+MetaTableIndex build_pg_table_name_to_meta_table_i(const MetaData& meta_data);
+
+// The position of `table` in meta_tables. A name the metadata lacks stops
+// the process (find_or_stop).
+inline size_t meta_table_i_or_stop(const MetaTableIndex& index, std::string_view table) {
+  return find_or_stop(index, table);
+}
 
 }  // namespace tekro

@@ -40,4 +40,22 @@ void finish_copy(PGconn* conn);
 // that no name can change what a statement does.
 std::string quote_pg_identifier(std::string_view name);
 
+// The column list of a statement: the names joined by ",", each in double
+// quotes when `quoted` (platform names from the metadata), else as they
+// stand (the system's own names).
+template <class Names>
+std::string column_list(const Names& names, bool quoted) {
+  std::string joined;
+  bool first = true;
+  for (const auto& name : names) {
+    if (!first) joined += ',';
+    first = false;
+    if (quoted)
+      joined += quote_pg_identifier(name);
+    else
+      joined += std::string_view(name);
+  }
+  return joined;
+}
+
 }  // namespace tekro

@@ -8,13 +8,10 @@
 #include "core/hash.h"
 #include "db/ctx.h"
 #include "db/meta_data.h"
+#include "db/meta_field.h"
+#include "db/meta_table.h"
+#include "db/object_type.h"
 #include "db/transaction_ctx.h"
-#include "messages/message_types.h"
-#include "messages/messages_data.h"
-#include "messages/object_types.h"
-#include "tables/meta_field.h"
-#include "tables/meta_table.h"
-#include "tables/object_type.h"
 
 namespace tekro {
 
@@ -25,16 +22,11 @@ struct TableNameEntry {
   bool is_repeated;
 };
 
-MessageRefData meta_fields_message_refs(const std::string& table_pg_name) {
-  return MessageRefData::new3(object_type::TABLE, "meta_fields", object_type::TABLE, "meta_tables",
-                              object_type::TABLE, table_pg_name);
-}
-
 // Links the columns to their tables by the exact text of table_pg_name and
 // drops the columns of unknown tables. The kept columns close up, and their
 // positions in the shortened list are the field indices.
 std::vector<MetaField> link_fields_to_tables(std::vector<MetaField> fields, std::vector<MetaTable>& tables,
-                                             MessagesData& messages) {
+                                             std::vector<MetaDataProblem>& problems) {
   HashMap<std::string, TableNameEntry> table_names;
   for (size_t i = 0; i < tables.size(); ++i) {
     tables[i].meta_field_indices.clear();
@@ -47,11 +39,11 @@ std::vector<MetaField> link_fields_to_tables(std::vector<MetaField> fields, std:
   for (MetaField& field : fields) {
     auto it = table_names.find(field.table_pg_name);
     if (it == table_names.end()) {
-      messages.log_to_db(message_type::INVALID_FOREIGN_KEY, meta_fields_message_refs(field.table_pg_name));
+      problems.push_back({MetaDataProblem::Kind::UNKNOWN_TABLE, field.table_pg_name});
       continue;
     }
     if (it->second.is_repeated)
-      messages.log_to_db(message_type::REPEATED_UNIQUE_KEY, meta_fields_message_refs(field.table_pg_name));
+      problems.push_back({MetaDataProblem::Kind::REPEATED_TABLE, field.table_pg_name});
     field.meta_table_i = it->second.first_table_i;
     kept.push_back(std::move(field));
   }
@@ -85,25 +77,24 @@ void apply_object_types(const std::vector<ObjectType>& object_types, MetaData& m
 
 }  // namespace
 
-MetaData MetaData::read_from_db(TransactionCtx& transaction) {
-  // A message set of its own, without a type limit: these messages are
-  // echoed and then dropped, never written with a plan.
-  MessagesData messages;
-  MetaData meta_data;
+MetaDataRead read_metadata(TransactionCtx& transaction) {
+  MetaDataRead read;
+  MetaData& meta_data = read.meta_data;
   auto fields = transaction.read_table_from_db<MetaField>("meta_fields", std::nullopt, NoData{});
   meta_data.meta_tables = transaction.read_table_from_db<MetaTable>("meta_tables", std::nullopt, NoData{});
-  meta_data.meta_fields = link_fields_to_tables(std::move(fields), meta_data.meta_tables, messages);
+  meta_data.meta_fields = link_fields_to_tables(std::move(fields), meta_data.meta_tables, read.problems);
   auto object_types = transaction.read_table_from_db<ObjectType>("object_types", std::nullopt, NoData{});
   apply_object_types(object_types, meta_data);
-  return meta_data;
+  return read;
 }
 
-void read_metadata_from_db(Ctx& ctx) {
+std::vector<MetaDataProblem> read_metadata_from_db(Ctx& ctx) {
   if (ctx.is_internal) fatal("assertion failed: !self.is_internal");
   TransactionCtx transaction = ctx.start_transaction();
-  MetaData meta_data = MetaData::read_from_db(transaction);
+  MetaDataRead read = read_metadata(transaction);
   transaction.commit();
-  ctx.meta_data = std::move(meta_data);
+  ctx.meta_data = std::move(read.meta_data);
+  return std::move(read.problems);
 }
 
 }  // namespace tekro

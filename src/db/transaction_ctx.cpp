@@ -4,67 +4,13 @@
 
 #include "core/error.h"
 #include "core/fatal.h"
+#include "core/text_log.h"
+#include "core/utf8.h"
 #include "db/copy_in_stream.h"
-#include "messages/text_log.h"
+#include "params/plan_sections.h"
 
 namespace tekro {
 
-namespace {
-
-// Strict UTF-8 check with an ASCII fast path: COPY lines are almost all ASCII.
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (end - p >= 8) {
-      uint64_t word;
-      __builtin_memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p < static_cast<ptrdiff_t>(len)) return false;
-    for (size_t i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr uint32_t MIN_CP[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < MIN_CP[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += len;
-  }
-  return true;
-}
-
-std::string join_columns(const std::vector<std::string_view>& columns) {
-  std::string joined;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i) joined += ',';
-    joined += columns[i];
-  }
-  return joined;
-}
-
-}  // namespace
 
 TransactionCtx TransactionCtx::start(Ctx& ctx) {
   PgResult result(PQexec(ctx.client(), "BEGIN ISOLATION LEVEL READ COMMITTED"));
@@ -117,9 +63,9 @@ void TransactionCtx::copy_in(std::string_view copy_sql, std::string_view data) {
 
 std::string TransactionCtx::copy_out_statement(std::string_view table, std::optional<std::string_view> condition,
                                                const std::vector<std::string_view>& columns) {
-  std::string column_list = join_columns(columns);
-  std::string source = condition ? fmt::format("(SELECT {} FROM {} WHERE {})", column_list, table, *condition)
-                                 : fmt::format("{} ({})", table, column_list);
+  std::string columns_text = column_list(columns, false);
+  std::string source = condition ? fmt::format("(SELECT {} FROM {} WHERE {})", columns_text, table, *condition)
+                                 : fmt::format("{} ({})", table, columns_text);
   return fmt::format("COPY {} TO stdin WITH (DELIMITER '{}')", source, COPY_DELIMITER);
 }
 
@@ -173,55 +119,9 @@ void TransactionCtx::log_reading_start(std::string_view table) {
 
 void TransactionCtx::log_reading_duration(TimerInstant started) { TEKRO_LOG(1, "Длительность: {}", stop_timer(started)); }
 
-std::vector<Uid> TransactionCtx::plan_ids_to_read(std::string_view table, const PlanParams& params,
-                                                  const ReadOptions& read_options) const {
-  std::vector<Uid> plan_ids{meta_data().common_plan_id};
-  if (auto it = read_options.find(table); it != read_options.end()) {
-    const MetaTablesReadQueueRow& row = it->second;
-    plan_ids.clear();
-    [&] {
-      if (row.read_current != 0) {
-        plan_ids.push_back(params.plan_id);
-        if (row.read_current == 1) return;
-      }
-      if (row.read_base != 0) {
-        plan_ids.push_back(params.master_plan_id);
-        if (row.read_base == 1) return;
-      }
-      if (row.read_common != 0) plan_ids.push_back(meta_data().common_plan_id);
-    }();
-  }
-  // A plan that is its own master (or the common plan) would otherwise have
-  // its rows read twice, doubling its demand.
-  std::vector<Uid> unique;
-  for (const Uid& id : plan_ids)
-    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-  return unique;
-}
-
-std::string TransactionCtx::plan_section_condition(const Uid& plan_id) const {
-  const Uid& section = section_id_or_stop(meta_data().plan_section_type_to_uid, SECTION_COMMON);
-  return fmt::format("plan_id = '{}' AND section_id = '{}'", plan_id, section);
-}
-
-const MetaTable& TransactionCtx::meta_table_for(std::string_view table) const {
-  auto it = ctx_->pg_table_name_to_meta_table_i.find(table);
-  if (it == ctx_->pg_table_name_to_meta_table_i.end())
-    fatal(MISSING_KEY_MESSAGE);
-  return ctx_->meta_data.meta_tables[it->second];
-}
-
-std::string_view TransactionCtx::field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name,
-                                                     bool is_extension) const {
-  auto it = table.pg_field_name_to_meta_field_i.find(field_pg_name);
-  if (it == table.pg_field_name_to_meta_field_i.end())
-    fatal_fmt("Это баг. В метаданных таблицы {} нет поля {}.", table.table_pg_name, field_pg_name);
-  return ctx_->meta_data.meta_fields[it->second].get_1c_name(is_extension);
-}
-
 std::string TransactionCtx::resolve_table_name(std::string_view table, bool is_extension) const {
   if (!is_internal()) return std::string(table);
-  const MetaTable& meta = meta_table_for(table);
+  const MetaTable& meta = ctx_->meta_table_or_stop(table);
   return quote_pg_identifier(is_extension ? meta.table_1c_ext_name : meta.table_1c_name);
 }
 
@@ -235,9 +135,9 @@ void TransactionCtx::delete_rows_with_uid_conditions(std::string_view table, std
   std::string table_name = resolve_table_name(table, is_extension);
   std::string name1(column1), name2(column2);
   if (is_internal()) {
-    const MetaTable& meta = meta_table_for(table);
-    name1 = quote_pg_identifier(field_name_pg_to_1c(meta, column1, is_extension));
-    name2 = quote_pg_identifier(field_name_pg_to_1c(meta, column2, is_extension));
+    const MetaTable& meta = ctx_->meta_table_or_stop(table);
+    name1 = quote_pg_identifier(ctx_->field_name_pg_to_1c(meta, column1, is_extension));
+    name2 = quote_pg_identifier(ctx_->field_name_pg_to_1c(meta, column2, is_extension));
   }
   PgParam params[] = {PgParam::uid(value1, is_internal()), PgParam::uid(value2, is_internal())};
   execute(fmt::format("DELETE FROM {} WHERE {} = $1 AND {} = $2", table_name, name1, name2), params);

@@ -8,12 +8,13 @@
 // Reading a table (external database only):
 //
 //   auto tx = ctx.start_transaction();
-//   std::vector<Item> items = tx.read_table_for_plan<Item>("items", plan_params, read_options);
 //   auto plans = tx.read_table_from_db<Plan>("plans", "status = '2'", NoData{});
 //   tx.commit();
 //
 // The column list comes from the row type's reading function, the rows come
 // by COPY in the database's order, and no partial result is ever returned.
+// Which plan layers a plan's input table is read from is the loading's
+// business (planning_data/plan_layers.h).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,6 @@
 #include "core/helpers.h"
 #include "core/row_reader.h"
 #include "db/ctx.h"
-#include "db/read_options.h"
-#include "driver/plan_params.h"
 
 namespace tekro {
 
@@ -62,18 +61,10 @@ class TransactionCtx {
   void delete_rows_with_plan_variant(std::string_view table, const Uid& plan_id, int32_t section_code,
                                      bool is_extension);
 
-  // The column's platform name in the main or extension table.
-  std::string_view field_name_pg_to_1c(const MetaTable& table, std::string_view field_pg_name,
-                                       bool is_extension) const;
-  // The metadata row of a table, by its system name. Stops the process when
-  // the metadata does not know the table.
-  const MetaTable& meta_table_for(std::string_view table) const;
-
   bool is_internal() const { return ctx_->is_internal; }
+  // The connection's metadata and its lookups (db/ctx.h).
+  const Ctx& ctx() const { return *ctx_; }
   const MetaData& meta_data() const { return ctx_->meta_data; }
-  const HashMap<std::string, size_t>& pg_table_name_to_meta_table_i() const {
-    return ctx_->pg_table_name_to_meta_table_i;
-  }
   CtxHelper& ctx_helper() { return ctx_->ctx_helper; }
 
   template <class Row, class Data>
@@ -89,34 +80,6 @@ class TransactionCtx {
                                                   const Data& data) {
     return read_table<Row>(table, condition, data, false);
   }
-
-  // Reads the plan layers that the table's read-queue row selects.
-  template <class Row>
-  std::vector<Row> read_table_for_plan(std::string_view table, const PlanParams& params,
-                                       const ReadOptions& read_options) {
-    std::vector<Row> rows;
-    for (const Uid& plan_id : plan_ids_to_read(table, params, read_options)) {
-      std::vector<Row> layer = read_table_with_plan_section<Row>(table, plan_id, params);
-      if (rows.empty())
-        rows = std::move(layer);
-      else
-        rows.insert(rows.end(), std::make_move_iterator(layer.begin()), std::make_move_iterator(layer.end()));
-    }
-    return rows;
-  }
-
-  template <class Row>
-  std::vector<Row> read_table_with_plan_section(std::string_view table, const Uid& plan_id,
-                                                const PlanParams& params) {
-    std::string condition = plan_section_condition(plan_id);
-    return read_table_from_db<Row>(table, condition, params);
-  }
-
-  // The plans whose rows a layered read takes, in order, each at most once.
-  std::vector<Uid> plan_ids_to_read(std::string_view table, const PlanParams& params,
-                                    const ReadOptions& read_options) const;
-  // "plan_id = '...' AND section_id = '...'" for section 1.
-  std::string plan_section_condition(const Uid& plan_id) const;
 
  private:
   explicit TransactionCtx(Ctx& ctx) : ctx_(&ctx) {}

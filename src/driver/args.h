@@ -44,6 +44,4 @@ struct StartupPaths {
 // passed over.
 StartupPaths parse_startup_paths(std::span<const std::string> args);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace tekro

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/fatal.h"
-#include "driver/args.h"
+#include "core/utf8.h"
 
 namespace tekro {
 
@@ -92,10 +92,10 @@ std::optional<int32_t> ParamsFileReader::get_i32(std::string_view key) const {
   return static_cast<int32_t>(*value);
 }
 
-std::optional<uint64_t> ParamsFileReader::get_non_negative(std::string_view key) const {
+std::optional<uint64_t> ParamsFileReader::get_positive(std::string_view key) const {
   std::optional<int64_t> value = get_i64(key);
   if (!value) return std::nullopt;
-  if (*value < 0) stop_wrong_value(key, "неотрицательным целым числом");
+  if (*value < 1) stop_wrong_value(key, "целым числом не меньше 1");
   return static_cast<uint64_t>(*value);
 }
 

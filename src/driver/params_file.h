@@ -38,13 +38,13 @@ class ParamsFileReader {
   std::optional<bool> get_bool(std::string_view key) const;
   std::optional<int64_t> get_i64(std::string_view key) const;
   std::optional<int32_t> get_i32(std::string_view key) const;
-  std::optional<uint64_t> get_non_negative(std::string_view key) const;
+  std::optional<uint64_t> get_positive(std::string_view key) const;
   std::optional<std::string> get_string(std::string_view key) const;
 
   bool required_bool(std::string_view key) const { return required(get_bool(key), key); }
   int64_t required_i64(std::string_view key) const { return required(get_i64(key), key); }
   int32_t required_i32(std::string_view key) const { return required(get_i32(key), key); }
-  uint64_t required_non_negative(std::string_view key) const { return required(get_non_negative(key), key); }
+  uint64_t required_positive(std::string_view key) const { return required(get_positive(key), key); }
   std::string required_string(std::string_view key) const { return required(get_string(key), key); }
 
   const toml::node* find(std::string_view key) const { return table_.get(key); }

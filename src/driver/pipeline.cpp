@@ -3,14 +3,16 @@
 #include <string>
 
 #include "core/helpers.h"
+#include "core/text_log.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
-#include "messages/plan_statistics.h"
-#include "messages/text_log.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
+#include "planning_data/load_tables.h"
 #include "planning_data/tables_data.h"
 #include "tables/plan.h"
+#include "writing/plan_statistics.h"
+#include "writing/result_stage.h"
 #include "writing/tables_write_queue.h"
 
 namespace tekro {
@@ -25,15 +27,6 @@ void add_stage_row(const PlanParams& params, std::string_view stage, const Table
 }
 
 }  // namespace
-
-TablesData TablesData::read_from_db(TransactionCtx& transaction, const PlanParams& params, MetaData meta_data,
-                                    MessagesData msg_data) {
-  TimerInstant started = start_timer();
-  TEKRO_LOG(1, "Считывание и обработка данных таблиц...");
-  TablesData data = read_from_db_unindexed_unprocessed(transaction, params, std::move(meta_data), std::move(msg_data));
-  TEKRO_LOG(1, "Данные таблиц считаны и обработаны. Суммарная длительность: {}", stop_timer(started));
-  return data;
-}
 
 void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
   TEKRO_LOG(1, "");
@@ -53,7 +46,7 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     TransactionCtx transaction = ctx_external.start_transaction();
     write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
     add_stage_row(params, "reading_data", write_queue);
-    tables_data = TablesData::read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
+    tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
     transaction.commit();
   }
   add_stage_row(params, "calculation", write_queue);
@@ -61,7 +54,7 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_CALCULATING);
 
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITING);
-  tables_data.write_to_db(params, global_params, ctx_external, ctx_internal, write_queue);
+  write_to_db(tables_data, params, global_params, ctx_external, ctx_internal, write_queue);
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITTEN);
   add_stage_row(params, "finished", write_queue);
   TEKRO_LOG(1, "План обработан. Длительность: {}", stop_timer(started));

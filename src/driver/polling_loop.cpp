@@ -8,17 +8,17 @@
 #include <fmt/format.h>
 
 #include "core/helpers.h"
+#include "core/text_log.h"
 #include "db/ctx.h"
 #include "db/meta_data.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
 #include "driver/pipeline.h"
 #include "driver/read_plan_params.h"
 #include "messages/logging_client.h"
 #include "messages/messages_data.h"
-#include "messages/plan_statistics.h"
-#include "messages/text_log.h"
+#include "params/global_params.h"
 #include "tables/plan.h"
+#include "writing/plan_statistics.h"
 
 namespace tekro {
 
@@ -50,7 +50,7 @@ std::optional<TakenPlan> take_waiting_plan(Ctx& ctx_external, const MetaData& me
   TakenPlan taken{std::move(plans.front()), {}, {}, start_timer()};
   TEKRO_LOG(1, "Найден план `{}`", taken.plan.plan_id);
   taken.params = read_plan_params(poll, taken.plan, meta_data, taken.msg_data, default_plan_params_path, args);
-  ctx_external.ctx_helper.set_plan_id(taken.params);
+  ctx_external.ctx_helper.set_plan_id(taken.params.plan_id);
   set_global_logging_client_plan_id(taken.params);
   if (taken.params.write_plan_statistics) clear_plan_statistics_for_plan(taken.params);
   poll.commit();

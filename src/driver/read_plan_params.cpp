@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include "core/helpers.h"
+#include "core/text_log.h"
 #include "core/value_text.h"
 #include "db/meta_data.h"
 #include "db/transaction_ctx.h"
 #include "driver/args.h"
+#include "driver/plan_params_file.h"
 #include "messages/messages_data.h"
-#include "messages/text_log.h"
 #include "tables/plan.h"
 #include "tables/plan_parameter.h"
 
@@ -19,12 +20,12 @@ PlanParams read_plan_params(TransactionCtx& transaction, const Plan& plan, const
                             std::span<const std::string> args) {
   TimerInstant started = start_timer();
   TEKRO_LOG(1, "Считывание параметров плана...");
-  PlanParams params = PlanParams::read_default(plan, default_plan_params_path);
+  PlanParams params = read_default_plan_params(plan, default_plan_params_path);
 
   std::string condition = fmt::format("plan_id = '{}'", plan.plan_id);
   for (const PlanParameter& row :
        transaction.read_table_from_db<PlanParameter>("plan_parameters", condition, NoData{}))
-    params.update_param_by_name(row.parameter_name, row.parameter_value, msg_data);
+    update_param_by_name(params, row.parameter_name, row.parameter_value, msg_data);
 
   for (size_t i = 1; i < args.size(); ++i) {
     ArgKeyValue kv = split_arg_or_stop(args[i]);
@@ -35,7 +36,7 @@ PlanParams read_plan_params(TransactionCtx& transaction, const Plan& plan, const
     // instead of shifting fields or forging rows. No settable name changes.
     std::string key_as_stored;
     append_copy_escaped(key_as_stored, kv.key);
-    params.update_param_by_name(key_as_stored, kv.value, msg_data);
+    update_param_by_name(params, key_as_stored, kv.value, msg_data);
   }
 
   if (params.master_plan_id.is_zero()) params.master_plan_id = params.plan_id;

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

@@ -1,14 +1,10 @@
 #include "messages/logging_client.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "core/error.h"
 #include "core/fatal.h"
 #include "core/helpers.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 
@@ -26,14 +22,25 @@ std::unique_ptr<LoggingClient>& global_client() {
   return client;
 }
 
-}  // namespace
+// The text log's way into the installed client: a line takes the client's
+// lock with a blocking lock.
+class GlobalClientLogSink final : public LogSink {
+ public:
+  void log_line(int level, uint64_t site, LogTextProducer producer) override {
+    std::lock_guard lock(global_mutex());
+    LoggingClient* client = global_client().get();
+    if (client == nullptr) return;
+    try {
+      client->log_message(producer, level, site);
+    } catch (const std::exception& error) {
+      fatal(fmt::format("Writing to log table failed: {}", innermost_message(error)));
+    }
+  }
+};
 
-uint64_t file_line_hash(const char* file, int line) {
-  Hasher h;
-  h.write_bytes(file);
-  h.write_u64(static_cast<uint64_t>(line));
-  return h.finish();
-}
+GlobalClientLogSink global_log_sink;
+
+}  // namespace
 
 std::unique_ptr<LoggingClient> LoggingClient::create(const GlobalParams& params, MetaData meta_data) {
   auto client = std::make_unique<LoggingClient>();
@@ -76,6 +83,7 @@ void init_global_logging_client(const GlobalParams& params, MetaData meta_data) 
   std::lock_guard lock(global_mutex());
   if (global_client()) fatal("Это баг. Клиент логирования уже создан.");
   global_client() = std::move(client);
+  install_log_sink(&global_log_sink);
 }
 
 LockedLoggingClient try_lock_global_logging_client() {
@@ -93,21 +101,9 @@ void set_global_logging_client_plan_id(const PlanParams& params) {
 }
 
 void reset_global_logging_client_for_tests() {
+  install_log_sink(nullptr);
   std::lock_guard lock(global_mutex());
   global_client().reset();
-}
-
-void log_at_site(int level, const char* file, int line, LogTextProducer producer) {
-  if (std::fflush(stdout) != 0)
-    fatal(fmt::format("Это баг. Не удалось записать стандартный вывод: {}", std::strerror(errno)));
-  std::lock_guard lock(global_mutex());
-  LoggingClient* client = global_client().get();
-  if (client == nullptr) return;
-  try {
-    client->log_message(producer, level, file_line_hash(file, line));
-  } catch (const std::exception& error) {
-    fatal(fmt::format("Writing to log table failed: {}", innermost_message(error)));
-  }
 }
 
 }  // namespace tekro

@@ -24,10 +24,10 @@
 #include <string>
 
 #include "core/hash.h"
+#include "core/text_log.h"
 #include "core/uid.h"
 #include "db/ctx.h"
 #include "db/meta_data.h"
-#include "messages/text_log.h"
 
 namespace tekro {
 
@@ -54,7 +54,8 @@ struct LoggingClient {
   void log_message(LogTextProducer get_text, int32_t level, uint64_t file_line_hash);
 };
 
-// Creates and installs the client. A second installation is a bug.
+// Creates the client and installs it, as the process-wide client and as the
+// sink of the text log (core/text_log.h). A second installation is a bug.
 void init_global_logging_client(const GlobalParams& params, MetaData meta_data);
 void set_global_logging_client_plan_id(const PlanParams& params);
 
@@ -66,10 +67,7 @@ struct LockedLoggingClient {
 };
 LockedLoggingClient try_lock_global_logging_client();
 
-// The call-site key of a source location.
-uint64_t file_line_hash(const char* file, int line);
-
-// Removes the installed client. Only tests use it, to start each case
+// Removes the installed client and its log sink. Only tests use it, to start each case
 // from a process without a client.
 void reset_global_logging_client_for_tests();
 

@@ -4,18 +4,14 @@
 
 #include <bit>
 #include <cstring>
-#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "core/fatal.h"
 #include "core/helpers.h"
-#include "db/meta_data.h"
-#include "db/transaction_ctx.h"
-#include "driver/plan_params.h"
 #include "messages/message_types.h"
-#include "writing/table_writer.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 
@@ -34,13 +30,6 @@ void append_optional_uid(std::string& buf, const std::optional<Uid>& uid) {
   if (!uid) return;
   append_le<uint64_t>(buf, 8);
   for (uint16_t block : uid->blocks) append_le<uint16_t>(buf, block);
-}
-
-void check_common_section(int32_t variant_id) {
-  if (variant_id != SECTION_COMMON) [[unlikely]]
-    fatal_fmt("assertion failed: `(left == right)`: message tables are written in section Common only (left: {}, "
-              "right: {})",
-              variant_id, SECTION_COMMON);
 }
 
 }  // namespace
@@ -109,32 +98,6 @@ void MessagesData::add_message_item_references(int32_t message_id, std::vector<U
         .message_id = message_id,
         .item_id = item_id,
     });
-}
-
-void MessagesData::write_messages_to_db(const PlanParams& params, TransactionCtx& transaction,
-                                        int32_t variant_id) const {
-  check_common_section(variant_id);
-  WriteOptions opts = WriteOptions::make(variant_id, false, params.write_batch_size);
-  transaction.delete_rows_with_plan_variant("messages", params.plan_id, variant_id, false);
-  write_to_db(transaction, "messages", messages, params, &params, opts);
-}
-
-void MessagesData::write_message_references_to_db(const PlanParams& params, TransactionCtx& transaction,
-                                                  int32_t variant_id) const {
-  check_common_section(variant_id);
-  WriteOptions opts = WriteOptions::make(variant_id, false, params.write_batch_size);
-  transaction.delete_rows_with_plan_variant("message_references", params.plan_id, variant_id, false);
-  write_to_db(transaction, "message_references", message_references, params, &params, opts);
-}
-
-void MessagesData::write_message_types_to_db(const PlanParams& params, TransactionCtx& transaction,
-                                             int32_t variant_id) const {
-  check_common_section(variant_id);
-  WriteOptions opts = WriteOptions::make(variant_id, false, params.write_batch_size);
-  // The table belongs to no plan: it is emptied and written whole, so it
-  // holds exactly one row per type however many plans wrote it.
-  transaction.delete_rows("message_types");
-  write_to_db(transaction, "message_types", message_types(), NoData{}, &params, opts);
 }
 
 }  // namespace tekro

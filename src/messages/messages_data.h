@@ -9,8 +9,8 @@
 //                                           object_type::ITEM, product_id.to_string()));
 //
 // An accepted message is echoed on standard output at once (whatever the
-// text-log settings) and written with the plan's results; a dropped one
-// leaves no trace at all.
+// text-log settings) and written with the plan's results
+// (writing/message_tables.h); a dropped one leaves no trace at all.
 //
 // Invariants:
 //   1. messages[i].message_id == i + 1 and message_references[i].
@@ -41,7 +41,6 @@
 namespace tekro {
 
 struct PlanParams;
-class TransactionCtx;
 
 struct MessagesData {
   std::vector<Message> messages;
@@ -64,17 +63,6 @@ struct MessagesData {
   // Appends the message; returns its message_id.
   int32_t add_message_to_buffer(int32_t message_type_id, NaiveDateTime date, MessageRefData refs);
   void add_message_item_references(int32_t message_id, std::vector<Uid> item_ids);
-
-  // Write the plan's messages, item references, and the whole message-type
-  // table into the open transaction of either database. Each first deletes
-  // what an earlier write left (the plan's rows of section Common; for
-  // message_types every row), then writes in batches of the plan's
-  // write_batch_size. `variant_id` must be 1 (Common). Database errors are
-  // error values; the transaction stays uncommitted.
-  void write_messages_to_db(const PlanParams& params, TransactionCtx& transaction, int32_t variant_id) const;
-  void write_message_references_to_db(const PlanParams& params, TransactionCtx& transaction,
-                                      int32_t variant_id) const;
-  void write_message_types_to_db(const PlanParams& params, TransactionCtx& transaction, int32_t variant_id) const;
 };
 
 // The 64-bit digest that identifies a message for the repeat test.

@@ -1,4 +1,5 @@
-// Loading a plan's input tables from the external database.
+#include "planning_data/load_tables.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,15 +8,15 @@
 #include <fmt/format.h>
 
 #include "core/helpers.h"
+#include "core/text_log.h"
 #include "db/transaction_ctx.h"
-#include "driver/plan_params.h"
-#include "messages/text_log.h"
-#include "planning_data/tables_data.h"
+#include "params/plan_params.h"
+#include "planning_data/plan_layers.h"
 
 namespace tekro {
 
-TablesData TablesData::read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const PlanParams& params,
-                                                          MetaData meta_data, MessagesData msg_data) {
+TablesData read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const PlanParams& params,
+                                              MetaData meta_data, MessagesData msg_data) {
   TimerInstant started = start_timer();
   TEKRO_LOG(1, "Считывание данных таблиц...");
 
@@ -34,28 +35,37 @@ TablesData TablesData::read_from_db_unindexed_unprocessed(TransactionCtx& transa
   // the statements and of the log lines. Every read throws on failure, so a
   // partly read record is never returned.
   TablesData data;
-  data.substitutions = transaction.read_table_for_plan<Substitution>("allowed_substitutes_single", params, read_options);
-  data.batch_materials = transaction.read_table_for_plan<BatchMaterial>("batch_materials", params, read_options);
-  data.bom_materials = transaction.read_table_for_plan<BomMaterial>("bom_materials", params, read_options);
-  data.batch_operations = transaction.read_table_for_plan<BatchOperation>("batch_operations", params, read_options);
-  data.route_operations = transaction.read_table_for_plan<RouteOperation>("route_operations", params, read_options);
-  data.boms = transaction.read_table_for_plan<Bom>("boms", params, read_options);
-  data.routes = transaction.read_table_for_plan<Route>("routes", params, read_options);
-  data.items = transaction.read_table_for_plan<Item>("items", params, read_options);
+  data.substitutions = read_table_for_plan<Substitution>(transaction, "allowed_substitutes_single", params, read_options);
+  data.batch_materials = read_table_for_plan<BatchMaterial>(transaction, "batch_materials", params, read_options);
+  data.bom_materials = read_table_for_plan<BomMaterial>(transaction, "bom_materials", params, read_options);
+  data.batch_operations = read_table_for_plan<BatchOperation>(transaction, "batch_operations", params, read_options);
+  data.route_operations = read_table_for_plan<RouteOperation>(transaction, "route_operations", params, read_options);
+  data.boms = read_table_for_plan<Bom>(transaction, "boms", params, read_options);
+  data.routes = read_table_for_plan<Route>(transaction, "routes", params, read_options);
+  data.items = read_table_for_plan<Item>(transaction, "items", params, read_options);
   // Schemes of every plan and section: the read queue does not apply.
   data.mrp_schemes_raw = transaction.read_table_from_db<MrpSchemeRaw>("mrp_schemes", std::nullopt, params);
   data.ddmrp_stock_buffers =
-      transaction.read_table_for_plan<DdmrpStockBuffer>("ddmrp_stock_buffers", params, read_options);
-  data.builds = transaction.read_table_for_plan<Build>("builds", params, read_options);
-  data.resources_mrp = transaction.read_table_for_plan<Resource>("resources", params, read_options);
-  data.wcgs = transaction.read_table_for_plan<Wcg>("wcgs", params, read_options);
-  data.wcg_capacities = transaction.read_table_for_plan<WcgCapacity>("wcg_capacities", params, read_options);
+      read_table_for_plan<DdmrpStockBuffer>(transaction, "ddmrp_stock_buffers", params, read_options);
+  data.builds = read_table_for_plan<Build>(transaction, "builds", params, read_options);
+  data.resources_mrp = read_table_for_plan<Resource>(transaction, "resources", params, read_options);
+  data.wcgs = read_table_for_plan<Wcg>(transaction, "wcgs", params, read_options);
+  data.wcg_capacities = read_table_for_plan<WcgCapacity>(transaction, "wcg_capacities", params, read_options);
 
   data.meta_data = std::move(meta_data);
   data.msg_data = std::move(msg_data);
   data.meta_tables_read_options = std::move(read_options);
 
   TEKRO_LOG(1, "Данные таблиц считаны. Длительность: {}", stop_timer(started));
+  return data;
+}
+
+TablesData read_from_db(TransactionCtx& transaction, const PlanParams& params, MetaData meta_data,
+                        MessagesData msg_data) {
+  TimerInstant started = start_timer();
+  TEKRO_LOG(1, "Считывание и обработка данных таблиц...");
+  TablesData data = read_from_db_unindexed_unprocessed(transaction, params, std::move(meta_data), std::move(msg_data));
+  TEKRO_LOG(1, "Данные таблиц считаны и обработаны. Суммарная длительность: {}", stop_timer(started));
   return data;
 }
 

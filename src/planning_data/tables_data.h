@@ -15,10 +15,15 @@
 //      made when the capacity schedule runs, so an index is valid in both.
 //   5. dept_ids[0] is the all-zero department.
 //
-// Life: loading creates it from the external database (input vectors
-// filled, everything else empty, the three artificial build indices unset);
-// the pipeline owns it and moves it into each planner and back; the writer
-// borrows it; it is dropped when the plan's processing ends.
+// Life: loading creates it from the external database
+// (planning_data/load_tables.h: input vectors filled, everything else empty,
+// the three artificial build indices unset); the pipeline owns it and moves
+// it into each planner and back; the writer borrows it
+// (writing/result_stage.h); it is dropped when the plan's processing ends.
+//
+// It is a plain record: the operations on it are free functions in the
+// folders that own them, taking the tables they need, so that a planner
+// file includes only what it uses.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +36,6 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "db/meta_data.h"
-#include "db/read_options.h"
 #include "messages/messages_data.h"
 #include "planning_data/item_key.h"
 #include "planning_data/item_key_dept.h"
@@ -44,6 +48,7 @@
 #include "tables/build_tree_node.h"
 #include "tables/ddmrp_stock_buffer.h"
 #include "tables/item.h"
+#include "tables/meta_tables_read_queue_row.h"
 #include "tables/mrp_scheme.h"
 #include "tables/requirement.h"
 #include "tables/requirement_piece.h"
@@ -61,12 +66,6 @@
 #include "tables/wcg_workload_matrix_row.h"
 
 namespace tekro {
-
-class Ctx;
-class TransactionCtx;
-struct GlobalParams;
-struct PlanParams;
-struct TablesWriteQueue;
 
 struct TablesData {
   std::vector<Substitution> substitutions;
@@ -111,33 +110,6 @@ struct TablesData {
   ReadOptions meta_tables_read_options;
   // (requirement index, resource index) -> the reserves between them, summed.
   HashMap<std::pair<size_t, size_t>, Reserve> reserves_mrp_condensed;
-
-  // Reads the plan's read queue (stored under its master plan) and every
-  // input table of the plan, each from the plan layers that the read queue
-  // names for it, inside `transaction` on the external database, which is
-  // left open. Takes over `meta_data` and `msg_data`. Resolves and checks
-  // nothing between tables. The first failing read fails the whole load
-  // and nothing read is returned.
-  //
-  //   TablesData data = TablesData::read_from_db_unindexed_unprocessed(
-  //       transaction, params, meta_data.clone(), std::move(msg_data));
-  static TablesData read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const PlanParams& params,
-                                                       MetaData meta_data, MessagesData msg_data);
-
-  // The whole read of a plan's tables for the pipeline: the load above and
-  // the processing that readies the tables for planning, with their log
-  // lines (defined with the pipeline, driver/pipeline.cpp).
-  static TablesData read_from_db(TransactionCtx& transaction, const PlanParams& params, MetaData meta_data,
-                                 MessagesData msg_data);
-
-  // The result-writing stage (writing/result_stage.cpp): walks the write
-  // queue and writes each taken row's table, one transaction per database
-  // and queue row. `ctx_internal` is null without an internal database.
-  void write_to_db(const PlanParams& params, const GlobalParams& global_params, Ctx& ctx_external,
-                   Ctx* ctx_internal, const TablesWriteQueue& write_queue);
-  // One queue row's table into one open transaction, chosen by name.
-  void write_table_to_db(const PlanParams& params, TransactionCtx& transaction, std::string_view table_pg_name,
-                         int32_t variant_id, bool is_extension);
 };
 
 }  // namespace tekro

@@ -8,7 +8,7 @@
 
 #include "core/index.h"
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

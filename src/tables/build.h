@@ -13,7 +13,7 @@
 #include "core/index.h"
 #include "core/multi_type.h"
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

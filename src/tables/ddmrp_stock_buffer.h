@@ -9,7 +9,7 @@
 #include "core/date_time.h"
 #include "core/index.h"
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

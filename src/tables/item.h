@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/hash.h"
 #include "core/row_reader.h"
 
 namespace tekro {
@@ -27,5 +28,9 @@ struct MetaTablesReadQueueRow {
     return row;
   }
 };
+
+// The plan's read options: the read-queue row of each input table, by table
+// name (a later row for the same table replaces an earlier one).
+using ReadOptions = HashMap<std::string, MetaTablesReadQueueRow>;
 
 }  // namespace tekro

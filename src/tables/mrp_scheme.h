@@ -12,7 +12,7 @@
 
 #include "core/index.h"
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 #include "tables/resource.h"
 
 namespace tekro {

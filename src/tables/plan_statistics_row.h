@@ -2,14 +2,14 @@
 // a stage that begins ("reading_data", "calculation", "finished") or a
 // write-queue row whose tables are being written. Its layout writes the row
 // as it is when added: no duration, batch 0 of 1, one row; the counters are
-// updated in place afterwards (messages/plan_statistics.h).
+// updated in place afterwards (writing/plan_statistics.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/date_time.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

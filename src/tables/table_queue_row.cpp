@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/fatal.h"
-#include "db/meta_data.h"
+#include "params/plan_sections.h"
 
 namespace tekro {
 

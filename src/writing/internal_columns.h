@@ -35,7 +35,7 @@
 #include "core/multi_type.h"
 #include "core/value_text.h"
 #include "db/meta_data.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

@@ -1,11 +1,5 @@
-// The result-writing stage: the plan's write queue, row by row.
-//
-// Each taken queue row is its own unit of work: one transaction per
-// database (the external one first), the row's plan-statistics row, the
-// table's delete and write in every database the row names, then the
-// commits, external first, and the row's duration. A failure rolls back the
-// failing row's transactions and ends the stage; rows committed before it
-// stay written, and the plan keeps the status it had (10).
+#include "writing/result_stage.h"
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -13,13 +7,14 @@
 #include <vector>
 
 #include "core/helpers.h"
+#include "core/text_log.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
-#include "messages/plan_statistics.h"
-#include "messages/text_log.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
 #include "planning_data/tables_data.h"
+#include "writing/message_tables.h"
+#include "writing/plan_statistics.h"
 #include "writing/tables_write_queue.h"
 
 namespace tekro {
@@ -53,9 +48,10 @@ int32_t elapsed_ms(TimerInstant started) {
 
 }  // namespace
 
-void TablesData::write_to_db(const PlanParams& params, const GlobalParams& global_params, Ctx& ctx_external,
-                             Ctx* ctx_internal, const TablesWriteQueue& write_queue) {
+void write_to_db(const TablesData& tables_data, const PlanParams& params, const GlobalParams& global_params,
+                 Ctx& ctx_external, Ctx* ctx_internal, const TablesWriteQueue& write_queue) {
   TimerInstant started = start_timer();
+  PlanStatisticsCounters counters(params);
   TEKRO_LOG(1, "Запись результатов в базу данных...");
   for (const TableQueueRow& row : write_queue.rows) {
     if (!is_taken(row, params)) continue;
@@ -69,7 +65,9 @@ void TablesData::write_to_db(const PlanParams& params, const GlobalParams& globa
     add_row_to_plan_statistics(params, row.table_pg_name, row.variant_id, row.is_extension, write_queue);
     for (TransactionCtx& transaction : transactions) {
       bool applies = transaction.is_internal() ? row.write_internal : row.write_external;
-      if (applies) write_table_to_db(params, transaction, row.table_pg_name, row.variant_id, row.is_extension);
+      if (applies)
+        write_table_to_db(tables_data, params, transaction, row.table_pg_name, row.variant_id, row.is_extension,
+                          counters);
     }
     // External first: when the internal commit then fails, the row stays
     // written in the external database only.
@@ -79,16 +77,17 @@ void TablesData::write_to_db(const PlanParams& params, const GlobalParams& globa
   TEKRO_LOG(1, "Результаты записаны в базу данных. Длительность: {}", stop_timer(started));
 }
 
-void TablesData::write_table_to_db(const PlanParams& params, TransactionCtx& transaction,
-                                   std::string_view table_pg_name, int32_t variant_id, bool is_extension) {
+void write_table_to_db(const TablesData& tables_data, const PlanParams& params, TransactionCtx& transaction,
+                       std::string_view table_pg_name, int32_t variant_id, bool is_extension,
+                       WriteStatistics& statistics) {
   // Only requirements, reserves and resources have an extension table.
   if (is_extension) return;
   if (table_pg_name == "messages")
-    msg_data.write_messages_to_db(params, transaction, variant_id);
+    write_messages_to_db(tables_data.msg_data, params, transaction, variant_id, statistics);
   else if (table_pg_name == "messages_references")
-    msg_data.write_message_references_to_db(params, transaction, variant_id);
+    write_message_references_to_db(tables_data.msg_data, params, transaction, variant_id, statistics);
   else if (table_pg_name == "message_types")
-    msg_data.write_message_types_to_db(params, transaction, variant_id);
+    write_message_types_to_db(params, transaction, variant_id, statistics);
   // Any other name writes nothing.
 }
 

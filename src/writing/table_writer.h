@@ -4,7 +4,7 @@
 //   auto tx = ctx.start_transaction();
 //   tx.delete_rows_with_plan_variant("reserves", params.plan_id, SECTION_MRP, false);
 //   write_to_db(tx, "reserves", tables_data.reserves_mrp, params, &params,
-//               WriteOptions::make(SECTION_MRP, false, params.write_batch_size));
+//               WriteOptions::make(SECTION_MRP, false, params.write_batch_size, counters));
 //   tx.commit();
 //
 // It works inside the caller's transaction and never commits or rolls back.
@@ -22,9 +22,9 @@
 //      they agree in number and order.
 //   2. Nothing is sent before the column list and the statement are ready;
 //      metadata faults stop the process before the first statement.
-//   3. A write_batch_size of 0 is an error value raised before anything is
-//      written or counted.
-//   4. With should_write_statistics, the totals are set before the first
+//   3. Batches hold write_batch_size rows, the last one the rest; the size
+//      is at least 1 by its type (params/write_batch_size.h).
+//   4. With counters in the options, the totals are set before the first
 //      batch and the batch number (from 1) before each batch.
 //
 // `rows` is any random-access range of rows, or of pointers to rows (a
@@ -45,7 +45,8 @@
 #include "db/copy_in_stream.h"
 #include "db/pg.h"
 #include "db/transaction_ctx.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
+#include "params/write_batch_size.h"
 #include "writing/internal_columns.h"
 #include "writing/write_statistics.h"
 
@@ -56,16 +57,20 @@ struct WriteOptions {
   // Internal database only: write the extension group into the extension
   // table instead of the main group into the main table.
   bool is_extension = false;
-  size_t write_batch_size = 0;  // rows per COPY statement; at least 1
-  bool should_write_statistics = false;
+  WriteBatchSize write_batch_size;  // rows per COPY statement
+  // The counters this write keeps up to date, and with them its progress
+  // lines; none for a write that counts nothing (the statistics row itself).
+  WriteStatistics* statistics = nullptr;
 
-  // Options with statistics on. Throws an error value for a batch size of
-  // 0, so callers that build their options first fail before deleting.
-  static WriteOptions make(int32_t variant_id, bool is_extension, size_t write_batch_size);
+  // Options of a write that keeps `statistics` up to date.
+  static WriteOptions make(int32_t variant_id, bool is_extension, WriteBatchSize write_batch_size,
+                           WriteStatistics& statistics) {
+    return WriteOptions{.variant_id = variant_id,
+                        .is_extension = is_extension,
+                        .write_batch_size = write_batch_size,
+                        .statistics = &statistics};
+  }
 };
-
-// Throws an error value unless `write_batch_size` is at least 1.
-void check_write_batch_size(size_t write_batch_size);
 
 namespace table_writer_detail {
 
@@ -85,10 +90,7 @@ const auto& row_ref(const Element& element) {
     return element;
 }
 
-std::string copy_in_statement(std::string_view table, std::string_view column_list);
-std::string join_column_names(const std::vector<std::string_view>& names);
-std::string join_quoted_column_names(const std::vector<std::string>& names);
-const MetaTable& meta_table_or_stop(const TransactionCtx& transaction, std::string_view table_name, size_t& index);
+std::string copy_in_statement(std::string_view table, std::string_view columns);
 void log_empty_table(std::string_view table_name);
 void log_write_start(std::string_view table_name, bool is_internal);
 void log_write_duration(TimerInstant started);
@@ -100,17 +102,17 @@ void write_batches(TransactionCtx& transaction, const std::string& copy_sql, Wri
                    bool is_extension) {
   const bool is_internal = transaction.is_internal();
   const size_t n = std::ranges::size(rows);
-  const size_t k = opts.write_batch_size;
+  const size_t k = opts.write_batch_size.rows();
   size_t last_logged = 0;
   for (size_t start = 0; start < n; start += k) {
-    if (opts.should_write_statistics) {
+    if (opts.statistics) {
       // A negative setting, taken as unsigned, is never reached.
       if (start > 0 &&
           uint64_t(start - last_logged) >= uint64_t(params_optional->log_writing_to_db_progress_every_x_rows)) {
         log_progress(is_internal, start, n);
         last_logged = start;
       }
-      write_statistics().set_batch_number(*params_optional, static_cast<int32_t>(start / k + 1));
+      opts.statistics->set_batch_number(static_cast<int32_t>(start / k + 1));
     }
     const size_t end = n - start < k ? n : start + k;
     // One COPY statement per batch, its text sent in pieces as it is made,
@@ -136,7 +138,7 @@ void write_to_external_db_inner(TransactionCtx& transaction, std::string_view ta
                                 const WriteOptions& opts) {
   ColumnNameInspectorExternal inspector;
   write_row(row_ref(rows[0]), inspector, additional_data, false, opts.variant_id, false);
-  std::string copy_sql = copy_in_statement(table_name, join_column_names(inspector.col_names));
+  std::string copy_sql = copy_in_statement(table_name, column_list(inspector.col_names, false));
   transaction.prepare_statement(copy_sql);
   RowWriterExternal writer;
   // An external line holds the whole row whatever the options' pass says.
@@ -148,13 +150,13 @@ void write_to_internal_db_inner(TransactionCtx& transaction, std::string_view ta
                                 const Data& additional_data, const PlanParams* params_optional,
                                 const WriteOptions& opts) {
   size_t meta_table_i = 0;
-  const MetaTable& meta_table = meta_table_or_stop(transaction, table_name, meta_table_i);
+  const MetaTable& meta_table = transaction.ctx().meta_table_or_stop(table_name, &meta_table_i);
   const std::string& platform_table = opts.is_extension ? meta_table.table_1c_ext_name : meta_table.table_1c_name;
   ColumnNameInspectorInternal inspector(transaction.meta_data(), meta_table_i, opts.is_extension, params_optional);
   write_row(row_ref(rows[0]), inspector, additional_data, true, opts.variant_id, opts.is_extension);
   inspector.add_unused_columns();
   std::string copy_sql =
-      copy_in_statement(quote_pg_identifier(platform_table), join_quoted_column_names(inspector.col_names));
+      copy_in_statement(quote_pg_identifier(platform_table), column_list(inspector.col_names, true));
   transaction.prepare_statement(copy_sql);
   RowWriterInternal writer(std::move(inspector.field_write_opts));
   write_batches(transaction, copy_sql, writer, rows, additional_data, params_optional, opts, opts.is_extension);
@@ -168,13 +170,13 @@ void write_to_internal_db_inner(TransactionCtx& transaction, std::string_view ta
 template <class Rows, class Data>
 void write_to_db_inner(TransactionCtx& transaction, std::string_view table_name, const Rows& rows,
                        const Data& additional_data, const PlanParams* params_optional, const WriteOptions& opts) {
-  check_write_batch_size(opts.write_batch_size);
-  if (opts.should_write_statistics && params_optional == nullptr)
-    fatal("Это баг. Счётчики статистики записи требуют параметров плана.");
+  if (opts.statistics && params_optional == nullptr)
+    fatal("Это баг. Строки прогресса записи требуют параметров плана.");
   const size_t n = std::ranges::size(rows);
-  if (opts.should_write_statistics) {
-    size_t batches = n / opts.write_batch_size + (n % opts.write_batch_size != 0 ? 1 : 0);
-    write_statistics().set_totals(*params_optional, static_cast<int32_t>(batches), static_cast<int32_t>(n));
+  if (opts.statistics) {
+    const size_t k = opts.write_batch_size.rows();
+    size_t batches = n / k + (n % k != 0 ? 1 : 0);
+    opts.statistics->set_totals(static_cast<int32_t>(batches), static_cast<int32_t>(n));
   }
   if (n == 0) return;
   if (transaction.is_internal())
@@ -192,7 +194,6 @@ void write_to_db_inner(TransactionCtx& transaction, std::string_view table_name,
 template <class Rows, class Data>
 void write_to_db(TransactionCtx& transaction, std::string_view table_name, const Rows& rows,
                  const Data& additional_data, const PlanParams* params_optional, const WriteOptions& opts) {
-  check_write_batch_size(opts.write_batch_size);
   if (std::ranges::empty(rows)) {
     table_writer_detail::log_empty_table(table_name);
     return;

@@ -1,7 +1,7 @@
 // GlobalParams that point the code under test at a test database.
 #pragma once
 
-#include "driver/global_params.h"
+#include "params/global_params.h"
 #include "support/pg_test_db.h"
 
 namespace tekro::testing {

@@ -94,7 +94,7 @@ PlanParams sample_plan_params() {
   params.complete_percent_multiplier = 100;
   params.tech_loss_percent_multiplier = 10;
   params.substitution_coefficient_multiplier = 1000;
-  params.write_batch_size = 1000;
+  params.write_batch_size = WriteBatchSize::of(1000);
   params.log_writing_to_db_progress_every_x_rows = 0;
   for (int32_t code = 1; code <= 4; ++code) params.plan_section_type_to_uid[code] = section_uid(code);
   return params;

@@ -30,7 +30,7 @@
 #include "core/uid.h"
 #include "core/value_text.h"
 #include "db/meta_data.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro::testing {
 

@@ -5,10 +5,14 @@
 // A line of level 1 or 2 is shown when its level is at most the global
 // `text_log_level`. Each call site (file and line) shows at most 30 lines in
 // the life of the process; the instances of a generic routine share their
-// call sites. The text is only produced when the line is shown. Before the
-// logging client is installed every line is dropped.
+// call sites. The text is only produced when the line is shown.
+//
+// This is only the interface: the lines go to the one installed LogSink,
+// the logging client (messages/logging_client.h), which installs itself
+// when it is created. Before that every line is dropped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -30,6 +34,24 @@ class LogTextProducer {
   std::string (*call_)(void*);
 };
 
+// Where the lines go. `site` identifies the call site (file and line).
+class LogSink {
+ public:
+  virtual void log_line(int level, uint64_t site, LogTextProducer producer) = 0;
+
+ protected:
+  ~LogSink() = default;
+};
+
+// Installs `sink`, not owned, which must outlive its use; nullptr drops
+// every line again.
+void install_log_sink(LogSink* sink);
+
+// The call-site key of a source location.
+uint64_t file_line_hash(const char* file, int line);
+
+// Flushes standard output (so that log lines and direct prints keep their
+// order) and hands the line to the installed sink.
 void log_at_site(int level, const char* file, int line, LogTextProducer producer);
 
 }  // namespace tekro

@@ -1,4 +1,4 @@
-#include "driver/global_params.h"
+#include "driver/global_params_file.h"
 
 #include <algorithm>
 #include <array>
@@ -276,7 +276,7 @@ std::string mask_passwords_in_message(std::string_view toml_text, std::string me
   return message;
 }
 
-GlobalParams GlobalParams::parse(const std::string& path, std::string_view text) {
+GlobalParams parse_global_params(const std::string& path, std::string_view text) {
   ParamsFileReader file(path, text,
                         [text](std::string message) { return mask_passwords_in_message(text, std::move(message)); });
   GlobalParams params;
@@ -296,11 +296,11 @@ GlobalParams GlobalParams::parse(const std::string& path, std::string_view text)
   return params;
 }
 
-GlobalParams GlobalParams::read_from_file(const std::string& path) {
+GlobalParams read_global_params_file(const std::string& path) {
   std::string text = read_params_file_or_stop(path);
   fmt::print("\n\n------\n\nGlobal parameters file:\n{}\n------\n\n\n", mask_password_values(text));
   std::fflush(stdout);
-  return parse(path, text);
+  return parse_global_params(path, text);
 }
 
 }  // namespace tekro

@@ -31,6 +31,7 @@
 
 #include "core/uid.h"
 #include "tables/plan_statistics_row.h"
+#include "writing/write_statistics.h"
 
 namespace tekro {
 
@@ -41,6 +42,18 @@ struct TablesWriteQueue;
 
 // Rows of a plan with a smaller queue id survive clearing.
 inline constexpr int32_t FIRST_CLEARED_QUEUE_ID = 3;
+
+// The counters of the plan's latest statistics row, as the batched writer
+// keeps them while it writes a table.
+class PlanStatisticsCounters final : public WriteStatistics {
+ public:
+  explicit PlanStatisticsCounters(const PlanParams& params) : params_(params) {}
+  void set_totals(int32_t num_batches_total, int32_t num_rows_total) override;
+  void set_batch_number(int32_t processing_batch_num) override;
+
+ private:
+  const PlanParams& params_;
+};
 
 // The operations the other subsystems call. Each returns nothing or throws
 // the error value of the first failing statement.

@@ -1,4 +1,4 @@
-#include "messages/plan_statistics.h"
+#include "writing/plan_statistics.h"
 
 #include <span>
 #include <string>
@@ -11,11 +11,11 @@
 #include "db/meta_data.h"
 #include "db/pg.h"
 #include "db/transaction_ctx.h"
-#include "driver/plan_params.h"
 #include "messages/logging_client.h"
+#include "params/plan_params.h"
+#include "params/plan_sections.h"
 #include "writing/table_writer.h"
 #include "writing/tables_write_queue.h"
-#include "writing/write_statistics.h"
 
 namespace tekro {
 
@@ -23,34 +23,20 @@ namespace {
 
 constexpr std::string_view PLAN_STATISTICS_TABLE = "plan_statistics";
 
-const MetaTable& plan_statistics_meta_table(const Ctx& ctx) {
-  auto it = ctx.pg_table_name_to_meta_table_i.find(PLAN_STATISTICS_TABLE);
-  if (it == ctx.pg_table_name_to_meta_table_i.end()) fatal(MISSING_KEY_MESSAGE);
-  return ctx.meta_data.meta_tables[it->second];
-}
-
 std::string platform_column(const Ctx& ctx, const MetaTable& table, std::string_view field_pg_name) {
   return quote_pg_identifier(ctx.field_name_pg_to_1c(table, field_pg_name));
 }
 
-// The counters the batched writer keeps while it writes a table: they go to
-// the current statistics row. Installed when this file is part of the
-// program, which it is whenever anything adds statistics rows.
-class PlanStatisticsCounters final : public WriteStatistics {
- public:
-  PlanStatisticsCounters() { install_write_statistics(this); }
-  void set_totals(const PlanParams& params, int32_t num_batches_total, int32_t num_rows_total) override {
-    update_last_plan_statistics_row(params, "num_batches_total", num_batches_total);
-    update_last_plan_statistics_row(params, "num_rows_total", num_rows_total);
-  }
-  void set_batch_number(const PlanParams& params, int32_t processing_batch_num) override {
-    update_last_plan_statistics_row(params, "processing_batch_num", processing_batch_num);
-  }
-};
-
-PlanStatisticsCounters plan_statistics_counters;
-
 }  // namespace
+
+void PlanStatisticsCounters::set_totals(int32_t num_batches_total, int32_t num_rows_total) {
+  update_last_plan_statistics_row(params_, "num_batches_total", num_batches_total);
+  update_last_plan_statistics_row(params_, "num_rows_total", num_rows_total);
+}
+
+void PlanStatisticsCounters::set_batch_number(int32_t processing_batch_num) {
+  update_last_plan_statistics_row(params_, "processing_batch_num", processing_batch_num);
+}
 
 void clear_plan_statistics_for_plan(const PlanParams& params) {
   if (!params.write_plan_statistics) return;
@@ -105,10 +91,7 @@ void write_plan_statistics_row_to_single_db(const PlanParams& params, Ctx& ctx, 
   TransactionCtx transaction = ctx.start_transaction();
   // Under the logging client's lock: the inner write neither logs nor
   // touches the statistics counters.
-  const WriteOptions opts{.variant_id = SECTION_MRP,
-                          .is_extension = false,
-                          .write_batch_size = 1,
-                          .should_write_statistics = false};
+  const WriteOptions opts{.variant_id = SECTION_MRP, .is_extension = false, .statistics = nullptr};
   write_to_db_inner(transaction, PLAN_STATISTICS_TABLE, std::span<const PlanStatisticsRow>(&row, 1), params, &params,
                     opts);
   transaction.commit();
@@ -127,7 +110,7 @@ void delete_plan_statistics_rows(Ctx& ctx, const Uid& plan_id) {
                            std::span(&plan, 1));
     return;
   }
-  const MetaTable& table = plan_statistics_meta_table(ctx);
+  const MetaTable& table = ctx.meta_table_or_stop(PLAN_STATISTICS_TABLE);
   ctx.execute_autocommit(fmt::format("DELETE FROM {} WHERE {} = $1 AND {} >= {}", quote_pg_identifier(table.table_1c_name),
                                      platform_column(ctx, table, "plan_id"), platform_column(ctx, table, "queue_id"),
                                      FIRST_CLEARED_QUEUE_ID),
@@ -147,7 +130,7 @@ void update_plan_statistics_field(Ctx& ctx, const Uid& plan_id, int32_t table_qu
         params);
     return;
   }
-  const MetaTable& table = plan_statistics_meta_table(ctx);
+  const MetaTable& table = ctx.meta_table_or_stop(PLAN_STATISTICS_TABLE);
   ctx.execute_autocommit(
       fmt::format("UPDATE {} SET {} = $1::INTEGER::NUMERIC WHERE {} = $2 AND {}::INTEGER = $3 AND {} = true",
                   quote_pg_identifier(table.table_1c_name), platform_column(ctx, table, field_name_pg),

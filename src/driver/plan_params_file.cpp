@@ -1,4 +1,4 @@
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 #include <array>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "core/error.h"
 #include "core/fatal.h"
 #include "core/parse_field.h"
-#include "db/meta_data.h"
 #include "driver/params_file.h"
 #include "messages/message_types.h"
 #include "messages/messages_data.h"
@@ -21,7 +20,7 @@ namespace tekro {
 namespace {
 
 using FieldPtr = std::variant<bool PlanParams::*, int32_t PlanParams::*, int64_t PlanParams::*,
-                              uint64_t PlanParams::*, std::string PlanParams::*, Uid PlanParams::*>;
+                              WriteBatchSize PlanParams::*, std::string PlanParams::*, Uid PlanParams::*>;
 
 struct ParamField {
   std::string_view name;
@@ -93,7 +92,10 @@ struct FileFieldReader {
   void operator()(bool PlanParams::*field) const { params.*field = file.required_bool(name); }
   void operator()(int32_t PlanParams::*field) const { params.*field = file.required_i32(name); }
   void operator()(int64_t PlanParams::*field) const { params.*field = file.required_i64(name); }
-  void operator()(uint64_t PlanParams::*field) const { params.*field = file.required_non_negative(name); }
+  void operator()(WriteBatchSize PlanParams::*field) const {
+    // 0 only when the key is missing, which is reported after every key.
+    if (uint64_t rows = file.required_positive(name)) params.*field = WriteBatchSize::of(rows);
+  }
   void operator()(std::string PlanParams::*field) const { params.*field = file.required_string(name); }
   void operator()(Uid PlanParams::*field) const { params.*field = Uid::from_uid_str(file.required_string(name)); }
 };
@@ -106,10 +108,10 @@ struct TextFieldSetter {
   void operator()(bool PlanParams::*field) const { params.*field = parse_field<bool>(value); }
   void operator()(int32_t PlanParams::*field) const { params.*field = parse_field<int32_t>(value); }
   void operator()(int64_t PlanParams::*field) const { params.*field = parse_field<int64_t>(value); }
-  // A size is parsed as a signed number and kept as its unsigned image;
-  // check_usable refuses a size of 0.
-  void operator()(uint64_t PlanParams::*field) const {
-    params.*field = static_cast<uint64_t>(parse_field<int64_t>(value));
+  // A size is parsed as a signed number; one below 1 is refused here, so
+  // that the record only ever holds a usable size.
+  void operator()(WriteBatchSize PlanParams::*field) const {
+    params.*field = WriteBatchSize::from_setting(parse_field<int64_t>(value));
   }
   void operator()(std::string PlanParams::*field) const { params.*field = parse_field<std::string>(value); }
   void operator()(Uid PlanParams::*field) const { params.*field = Uid::from_uid_str(value); }
@@ -162,15 +164,9 @@ HashMap<int32_t, Uid> read_section_map(const ParamsFileReader& file) {
   return map;
 }
 
-bool is_power_of_ten_up_to_10_12(int64_t value) {
-  for (int64_t power = 1; power <= 1'000'000'000'000; power *= 10)
-    if (value == power) return true;
-  return false;
-}
-
 }  // namespace
 
-PlanParams PlanParams::from_file_text(const std::string& path, std::string_view text) {
+PlanParams plan_params_from_file_text(const std::string& path, std::string_view text) {
   ParamsFileReader file(path, text);
   PlanParams params;
   if (auto id = file.get_string("plan_id")) params.plan_id = Uid::from_uid_str(*id);
@@ -185,11 +181,11 @@ PlanParams PlanParams::from_file_text(const std::string& path, std::string_view 
   return params;
 }
 
-PlanParams PlanParams::read_default(const Plan& plan, const std::string& path) {
+PlanParams read_default_plan_params(const Plan& plan, const std::string& path) {
   std::string text = read_params_file_or_stop(path);
   fmt::print("\n\n------\n\nPlan parameters file:\n{}\n------\n\n\n", text);
   std::fflush(stdout);
-  PlanParams params = from_file_text(path, text);
+  PlanParams params = plan_params_from_file_text(path, text);
   params.plan_id = plan.plan_id;
   params.plan_begin_date = plan.plan_begin_date;
   params.mrp_end_date = plan.mrp_end_date;
@@ -197,45 +193,15 @@ PlanParams PlanParams::read_default(const Plan& plan, const std::string& path) {
   return params;
 }
 
-void PlanParams::update_param_by_name(std::string_view parameter_name, std::string_view value,
-                                      MessagesData& msg_data) {
+void update_param_by_name(PlanParams& params, std::string_view parameter_name, std::string_view value,
+                          MessagesData& msg_data) {
   const ParamField* field = find_settable(parameter_name);
   if (field == nullptr) {
     msg_data.log_to_db(message_type::UNKNOWN_PLAN_PARAMETER,
                        MessageRefData::new1(object_type::STRING, std::string(parameter_name)));
     return;
   }
-  std::visit(TextFieldSetter{*this, value}, field->field);
-}
-
-void PlanParams::check_usable() const {
-  const std::pair<std::string_view, int64_t> multipliers[] = {
-      {"qty_multiplier", qty_multiplier},
-      {"norm_multiplier", norm_multiplier},
-      {"worktime_multiplier", worktime_multiplier},
-      {"piece_percent_multiplier", piece_percent_multiplier},
-      {"complete_percent_multiplier", complete_percent_multiplier},
-      {"tech_loss_percent_multiplier", tech_loss_percent_multiplier},
-  };
-  for (const auto& [name, value] : multipliers)
-    if (!is_power_of_ten_up_to_10_12(value))
-      throw_error("Недопустимое значение параметра плана `{}`: {}. Множитель должен быть степенью десяти от 1 до "
-                  "1000000000000.",
-                  name, value);
-  if (write_batch_size == 0)
-    throw_error("Недопустимое значение параметра плана `write_batch_size`: 0. Размер пакета записи должен быть не "
-                "меньше 1.");
-}
-
-Uid PlanParams::get_section_id(int32_t variant_id) const {
-  return section_id_or_stop(plan_section_type_to_uid, variant_id);
-}
-
-int32_t PlanParams::get_indicator_color(int32_t time_buffer_secs, bool is_stock) const {
-  if (is_stock) return 0;
-  if (time_buffer_secs < 0) return 4;
-  if (time_buffer_secs < min_green_indicator_time_secs) return 3;
-  return 2;
+  std::visit(TextFieldSetter{params, value}, field->field);
 }
 
 }  // namespace tekro

@@ -1,4 +1,4 @@
-#include "tables/meta_field.h"
+#include "db/meta_field.h"
 
 #include "core/fatal.h"
 

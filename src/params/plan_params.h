@@ -1,6 +1,7 @@
 // PlanParams: every setting of one plan run. Built once per plan from the
 // default plan parameters file, the plan's row, its `plan_parameters` rows
-// and the command line, then never changed while the plan is processed.
+// and the command line (driver/read_plan_params.h), then never changed while
+// the plan is processed.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,9 @@
 #include "core/date_time.h"
 #include "core/hash.h"
 #include "core/uid.h"
+#include "params/write_batch_size.h"
 
 namespace tekro {
-
-struct MessagesData;
-struct Plan;
 
 struct PlanParams {
   Uid plan_id;
@@ -43,7 +42,7 @@ struct PlanParams {
   bool enable_absolute_tech_loss = false;
   bool enable_relative_tech_loss = false;
   int64_t log_writing_to_db_progress_every_x_rows = 0;
-  uint64_t write_batch_size = 0;
+  WriteBatchSize write_batch_size;
   bool write_plan_statistics = false;
   bool write_queue_2 = false;
   bool write_queue_4 = false;
@@ -62,25 +61,9 @@ struct PlanParams {
   bool temp_errors = false;
   HashMap<int32_t, Uid> plan_section_type_to_uid;
 
-  // Reads the default plan parameters file at `path` (echoing it on
-  // standard output) and takes the plan's id and dates from `plan`. Every
-  // fault of the file stops the process.
-  static PlanParams read_default(const Plan& plan, const std::string& path);
-
-  // The record that the text of a default plan parameters file gives: the
-  // 36 required keys, the optional ones with their defaults, unknown keys
-  // skipped. Every fault stops the process.
-  static PlanParams from_file_text(const std::string& path, std::string_view text);
-
-  // Sets the settable parameter `parameter_name` (exact, case-sensitive)
-  // from its text. An unknown name records user message 14 in `msg_data`
-  // and is not an error; a value its parser refuses throws an error value
-  // and leaves the field unchanged.
-  void update_param_by_name(std::string_view parameter_name, std::string_view value, MessagesData& msg_data);
-
   // Throws an error value for settings that the writing and the fixed-point
   // arithmetic cannot work with: a writer multiplier that is not a power of
-  // ten from 1 to 10^12, or a write batch size of 0.
+  // ten from 1 to 10^12. (The write batch size is checked as it is set.)
   void check_usable() const;
 
   // The section identifier of a plan-section code; stops the process for a
