@@ -115,30 +115,45 @@ std::string startup_header(const std::vector<std::string>& args) {
 
 std::string toml_string(std::string_view text) { return fmt::format("\"{}\"", text); }
 
-std::string global_params_text(const PgTestDb& external, const PgTestDb* internal, int text_log_level,
-                               std::string_view external_user) {
+// The global parameters file for the databases of `g`, with PASSWORD as
+// both passwords.
+std::string global_params_text(const GlobalParams& g, int text_log_level) {
   std::string text = fmt::format(
       "write_internal = {}\nwrite_external = true\nwrite_text_log_to_db = true\ntext_log_level = {}\n"
       "external_pg_host = {}\nexternal_pg_user = {}\nexternal_pg_dbname = {}\nexternal_pg_password = {}\n",
-      internal != nullptr, text_log_level, toml_string(external.host()), toml_string(external_user),
-      toml_string(external.name()), toml_string(PASSWORD));
-  if (internal != nullptr)
+      g.write_internal, text_log_level, toml_string(g.external_pg_host), toml_string(g.external_pg_user),
+      toml_string(g.external_pg_dbname), toml_string(PASSWORD));
+  if (g.write_internal)
     text += fmt::format(
         "internal_pg_host = {}\ninternal_pg_user = {}\ninternal_pg_dbname = {}\n"
         "internal_pg_password = '''{}'''\n",
-        toml_string(internal->host()), toml_string(internal->user()), toml_string(internal->name()), PASSWORD);
+        toml_string(g.internal_pg_host), toml_string(g.internal_pg_user), toml_string(g.internal_pg_dbname),
+        PASSWORD);
   return text;
 }
 
+// Start-up faults stop the program before it connects: these tests need no
+// database, and the file names one that does not exist.
+class DriverStartupTest : public ::testing::Test {
+ protected:
+  void write_global_params() { dir.write("global_params.toml", global_params_text(unreached(), 1)); }
+
+  static GlobalParams unreached() {
+    GlobalParams g;
+    g.external_pg_host = "/nonexistent";
+    g.external_pg_user = "nobody";
+    g.external_pg_dbname = "never_connected";
+    return g;
+  }
+
+  testing::TempDir dir;
+};
+
+// The reference schema and the sample plan in the external database, an
+// empty internal database, and the default plan parameters file.
 class DriverE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    external.exec(read_file(source_dir() + "/db/external.sql"));
-    std::vector<std::filesystem::path> samples;
-    for (const auto& entry : std::filesystem::directory_iterator(source_dir() + "/db/sample"))
-      if (entry.path().extension() == ".sql") samples.push_back(entry.path());
-    std::sort(samples.begin(), samples.end());
-    for (const auto& sample : samples) external.exec(read_file(sample.string()));
     dir.write("default_plan_params.toml", read_file(source_dir() + "/config/default_plan_params.toml"));
   }
 
@@ -152,8 +167,9 @@ class DriverE2eTest : public ::testing::Test {
   }
 
   void write_global_params(bool with_internal, int text_log_level = 1, std::string_view user = "") {
-    dir.write("global_params.toml", global_params_text(external, with_internal ? &internal : nullptr,
-                                                       text_log_level, user.empty() ? external.user() : user));
+    GlobalParams g = testing::global_params_for(external, with_internal ? &internal : nullptr);
+    if (!user.empty()) g.external_pg_user = user;
+    dir.write("global_params.toml", global_params_text(g, text_log_level));
   }
 
   std::string plan_status() {
@@ -175,13 +191,13 @@ class DriverE2eTest : public ::testing::Test {
                 .at(0);
   }
 
-  PgTestDb external;
+  PgTestDb external{testing::SAMPLE_PLAN};
   PgTestDb internal;
   testing::TempDir dir;
 };
 
-TEST_F(DriverE2eTest, ArgumentWithoutEqualsStopsBeforeAnyFileIsRead) {
-  write_global_params(false);
+TEST_F(DriverStartupTest, ArgumentWithoutEqualsStopsBeforeAnyFileIsRead) {
+  write_global_params();
   std::vector<std::string> args = {"global_params_path=global_params.toml", "broken"};
   RunResult run = run_tekro(dir, args);
   EXPECT_EQ(run.exit_code, 101);
@@ -189,14 +205,14 @@ TEST_F(DriverE2eTest, ArgumentWithoutEqualsStopsBeforeAnyFileIsRead) {
   EXPECT_THAT(run.err, HasSubstr("Argument must have the '=' character: broken"));
 }
 
-TEST_F(DriverE2eTest, StartupStopsOnAMissingOrBadGlobalParamsFile) {
+TEST_F(DriverStartupTest, StartupStopsOnAMissingOrBadGlobalParamsFile) {
   // Default paths, and none of the files is in the working folder.
   RunResult missing = run_tekro(dir, {});
   EXPECT_EQ(missing.exit_code, 101);
   EXPECT_EQ(missing.out, startup_header({}));
   EXPECT_THAT(missing.err, HasSubstr("Ошибка открытия файла: `global_params.toml`."));
 
-  std::string bad = global_params_text(external, nullptr, 1, external.user()) + "write_external = false\n";
+  std::string bad = global_params_text(unreached(), 1) + "write_external = false\n";
   dir.write("bad.toml", bad);
   RunResult repeated = run_tekro(dir, {"global_params_path=bad.toml"});
   EXPECT_EQ(repeated.exit_code, 101);

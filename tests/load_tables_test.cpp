@@ -38,15 +38,12 @@ const Uid MASTER_PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000002"
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
 constexpr std::string_view SECTION_1 = "a1000000-0000-0000-0000-000000000001";
 
-using testing::read_source_file;
 
 // A fresh database with the reference schema and the sample plan, and a
 // connection to it that has read the sample's metadata.
 class SamplePlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db.exec(read_source_file("db/external.sql"));
-    db.exec(read_source_file("db/sample/sample_plan.sql"));
     ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
     read_metadata_from_db(*ctx);
     params.plan_id = PLAN;
@@ -78,7 +75,7 @@ class SamplePlanTest : public ::testing::Test {
     return std::stoll(*db.query_rows(fmt::format("SELECT count(*) FROM {}", table)).at(0).at(0));
   }
 
-  PgTestDb db;
+  PgTestDb db{testing::SAMPLE_PLAN};
   std::unique_ptr<Ctx> ctx;
   PlanParams params;
   size_t first_load_statement = 0;

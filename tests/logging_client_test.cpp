@@ -41,7 +41,9 @@ void log_in_a_loop(int times) {
   for (int i = 0; i < times; ++i) TEKRO_LOG(1, "loop {}", i);
 }
 
-TEST_F(LoggingClientTest, NothingIsShownBeforeTheClientExists) {
+// No client, no database.
+TEST(TextLogTest, NothingIsShownBeforeTheClientExists) {
+  reset_global_logging_client_for_tests();
   ::testing::internal::CaptureStdout();
   TEKRO_LOG(1, "too early");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

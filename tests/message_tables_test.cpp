@@ -37,7 +37,6 @@ const std::string ZERO_HEX(32, '0');
 class MessageTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    external_db.exec(testing::external_schema_sql());
     MetaData meta = testing::message_tables_meta_data();
     GlobalParams global = testing::global_params_for(external_db, &internal_db);
     external = Ctx::connect_to_external_db(global);
@@ -68,7 +67,7 @@ class MessageTablesTest : public ::testing::Test {
     return data;
   }
 
-  PgTestDb external_db, internal_db;
+  PgTestDb external_db{testing::EXTERNAL_SCHEMA}, internal_db;
   std::unique_ptr<Ctx> external, internal;
   PlanParams params;
   PlanStatisticsCounters counters{params};  // params.write_plan_statistics is off: counts nothing

@@ -11,6 +11,7 @@ namespace {
 
 using tekro::testing::PgTestDb;
 using tekro::testing::Rows;
+using tekro::testing::SAMPLE_PLAN;
 
 TEST(PgTestDbTest, EachDatabaseIsNewAndSeparate) {
   PgTestDb a;
@@ -55,6 +56,20 @@ TEST(PgTestDbTest, FailingSqlThrowsTheServerMessage) {
   EXPECT_THROW(db.query_rows("SELEC 1"), std::runtime_error);
   // The database stays usable after a failed statement.
   EXPECT_EQ(db.query_rows("SELECT 1 + 1"), (Rows{{"2"}}));
+}
+
+TEST(PgTestDbTest, ATemplateCopyStartsWithItsSchemaAndIsSeparate) {
+  PgTestDb a(SAMPLE_PLAN);
+  PgTestDb b(SAMPLE_PLAN);
+  const std::string plans = "SELECT count(*) > 0 FROM plans WHERE status = 2";
+  EXPECT_EQ(a.query_rows(plans), (Rows{{"t"}})) << "the sample plan is in the copy";
+  a.exec("DELETE FROM plans; CREATE TABLE extra (id int)");
+  EXPECT_EQ(a.query_rows("SELECT count(*) FROM plans"), (Rows{{"0"}}));
+  EXPECT_EQ(b.query_rows(plans), (Rows{{"t"}})) << "another copy keeps its rows";
+  EXPECT_EQ(b.query_rows("SELECT to_regclass('extra') IS NULL"), (Rows{{"t"}}));
+  PgTestDb c(SAMPLE_PLAN);
+  EXPECT_EQ(c.query_rows(plans), (Rows{{"t"}})) << "the template itself is untouched";
+  EXPECT_NE(a.name(), b.name());
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ class PlanStatisticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_global_logging_client_for_tests();
-    external_db.exec(testing::external_schema_sql());
     meta = testing::message_tables_meta_data();
     create_internal_schema(internal_conn().client(), meta);
     global = testing::global_params_for(external_db, &internal_db);
@@ -76,7 +75,7 @@ class PlanStatisticsTest : public ::testing::Test {
 
   static int32_t last_queue_id() { return try_lock_global_logging_client().client->last_plan_statistics_row_queue_id; }
 
-  PgTestDb external_db, internal_db;
+  PgTestDb external_db{testing::EXTERNAL_SCHEMA}, internal_db;
   MetaData meta;
   GlobalParams global;
   PlanParams params;

@@ -47,7 +47,6 @@ std::string sanitiser_warning(std::string_view name) {
   return fmt::format("Некорректный идентификатор: {}. Возможно, это SQL-инъекция?\n", name);
 }
 
-using testing::read_source_file;
 
 std::vector<std::string> field_names(const MetaData& meta, const MetaTable& table) {
   std::vector<std::string> names;
@@ -180,9 +179,7 @@ TEST(ReadMetadataTest, AnInternalConnectionIsABug) {
 // message and maps every column the message and statistics rows put, so
 // they can be written to an internal database made from it.
 TEST(ReadMetadataTest, TheSampleMetadataServesTheMessageAndStatisticsTables) {
-  PgTestDb external_db, internal_db;
-  external_db.exec(testing::external_schema_sql());
-  external_db.exec(read_source_file("db/sample/sample_plan.sql"));
+  PgTestDb external_db(testing::SAMPLE_PLAN), internal_db;
   GlobalParams global = testing::global_params_for(external_db, &internal_db);
   auto external = Ctx::connect_to_external_db(global);
   ::testing::internal::CaptureStdout();

@@ -77,7 +77,6 @@ plan_section_type_to_uid = { 7 = "ffffffff-0000-0000-0000-000000000007" }
 class ReadPlanParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db.exec(testing::external_schema_sql());
     ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
     for (int32_t code = 1; code <= 4; ++code) meta_data.plan_section_type_to_uid[code] = testing::section_uid(code);
     plan.plan_id = PLAN;
@@ -116,7 +115,7 @@ class ReadPlanParamsTest : public ::testing::Test {
     return names;
   }
 
-  PgTestDb db;
+  PgTestDb db{testing::EXTERNAL_SCHEMA};
   std::unique_ptr<Ctx> ctx;
   MetaData meta_data;
   Plan plan;

@@ -40,7 +40,6 @@ using testing::Rows;
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
 const Uid ITEM = Uid::from_uid_str("e0000000-0000-0000-0000-000000000001");
 
-using testing::read_source_file;
 
 TableQueueRow queue_row(int32_t line, std::string name, std::string section, int32_t queue_number, bool is_table,
                         bool write_external, bool write_internal, bool is_extension = false) {
@@ -63,8 +62,6 @@ class ResultStageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_global_logging_client_for_tests();
-    external_db.exec(read_source_file("db/external.sql"));
-    external_db.exec(read_source_file("db/sample/sample_plan.sql"));
     global = testing::global_params_for(external_db, &internal_db);
     external = Ctx::connect_to_external_db(global);
     read_metadata_from_db(*external);
@@ -122,7 +119,7 @@ class ResultStageTest : public ::testing::Test {
                                               internal_table("plan_statistics")));
   }
 
-  PgTestDb external_db;
+  PgTestDb external_db{testing::SAMPLE_PLAN};
   PgTestDb internal_db;
   GlobalParams global;
   std::unique_ptr<Ctx> external;

@@ -102,7 +102,6 @@ std::vector<SampleRow> numbered_rows(int32_t n) {
 class TableWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    external_db.exec(testing::external_schema_sql());
     external_db.exec(testing::SAMPLES_EXTERNAL_DDL);
     GlobalParams global = testing::global_params_for(external_db, &internal_db);
     external = Ctx::connect_to_external_db(global);
@@ -122,7 +121,7 @@ class TableWriterTest : public ::testing::Test {
     tx.commit();
   }
 
-  PgTestDb external_db;
+  PgTestDb external_db{testing::EXTERNAL_SCHEMA};
   PgTestDb internal_db;
   std::unique_ptr<Ctx> external;
   std::unique_ptr<Ctx> internal;

@@ -40,8 +40,7 @@ size_t row_of(const TablesWriteQueue& queue, std::string name, int32_t variant_i
 }
 
 TEST(WriteQueueTest, ReadSortedAndKeyed) {
-  PgTestDb db;
-  db.exec(testing::external_schema_sql());
+  PgTestDb db(testing::EXTERNAL_SCHEMA);
   db.exec(fmt::format(
       "INSERT INTO meta_tables_write_queue (write_queue_id, section_code, line_number, queue_number, table_pg_name, "
       "is_table, write_external, write_internal, is_extension) VALUES "

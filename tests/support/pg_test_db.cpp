@@ -2,13 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include "support/source_files.h"
 
 namespace tekro::testing {
 
@@ -67,9 +74,82 @@ Rows run(PGconn* conn, std::string_view sql) {
   return rows;
 }
 
+// The texts of a template's SQL files, in order.
+std::vector<std::string> template_sql(const PgTemplate& schema) {
+  std::vector<std::string> texts;
+  for (std::string_view path : schema.sql_paths) {
+    std::filesystem::path full = std::filesystem::path(source_dir()) / path;
+    if (!std::filesystem::is_directory(full)) {
+      texts.push_back(read_source_file(std::string(path)));
+      continue;
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(full))
+      if (entry.path().extension() == ".sql") files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) texts.push_back(read_source_file(std::string(path) + "/" + file));
+  }
+  return texts;
+}
+
+uint64_t digest_of(const std::vector<std::string>& texts) {
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  for (const std::string& text : texts) {
+    XXH3_64bits_update(state, text.data(), text.size());
+    XXH3_64bits_update(state, "", 1);  // the terminating zero keeps the files apart
+  }
+  uint64_t digest = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return digest;
+}
+
+// Builds the template `name` from `texts` unless it stands already. Test
+// processes run side by side: one builds, under an advisory lock, the
+// others wait for it. The build runs under a name of its own and is renamed
+// when complete, so that a half-built template is never copied.
+void ensure_template(PGconn* admin, const std::string& name, uint64_t digest, const std::vector<std::string>& texts) {
+  static std::mutex mutex;
+  static std::set<std::string> ready;  // in this process
+  std::lock_guard lock(mutex);
+  if (ready.contains(name)) return;
+  const std::string key = std::to_string(static_cast<int64_t>(digest));
+  run(admin, fmt::format("SELECT pg_advisory_lock({})", key));
+  try {
+    if (run(admin, fmt::format("SELECT 1 FROM pg_database WHERE datname = '{}'", name)).empty()) {
+      std::string building = fmt::format("{}_b{}", name, ::getpid());
+      run(admin, fmt::format("DROP DATABASE IF EXISTS \"{}\"", building));
+      run(admin, fmt::format("CREATE DATABASE \"{}\"", building));
+      try {
+        PGconn* conn = connect_to(building);
+        try {
+          for (const std::string& text : texts) run(conn, text);
+        } catch (...) {
+          PQfinish(conn);
+          throw;
+        }
+        PQfinish(conn);
+        run(admin, fmt::format("ALTER DATABASE \"{}\" RENAME TO \"{}\"", building, name));
+      } catch (...) {
+        run(admin, fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", building));
+        throw;
+      }
+    }
+  } catch (...) {
+    run(admin, fmt::format("SELECT pg_advisory_unlock({})", key));
+    throw;
+  }
+  run(admin, fmt::format("SELECT pg_advisory_unlock({})", key));
+  ready.insert(name);
+}
+
 }  // namespace
 
-PgTestDb::PgTestDb() {
+PgTestDb::PgTestDb() { create(nullptr); }
+
+PgTestDb::PgTestDb(const PgTemplate& schema) { create(&schema); }
+
+void PgTestDb::create(const PgTemplate* schema) {
   const char* pghost = std::getenv("PGHOST");
   if (pghost == nullptr || *pghost == '\0')
     throw std::runtime_error(
@@ -82,8 +162,19 @@ PgTestDb::PgTestDb() {
   port_ = PQport(admin_);
   user_ = PQuser(admin_);
   name_ = new_database_name();
+  // FILE_COPY copies the database's files after one checkpoint instead of
+  // logging every page: for the small databases of tests, many at once, it
+  // is the quicker way.
   try {
-    run(admin_, fmt::format("CREATE DATABASE \"{}\"", name_));
+    if (schema) {
+      std::vector<std::string> texts = template_sql(*schema);
+      uint64_t digest = digest_of(texts);
+      std::string template_name = fmt::format("tekro_template_{}_{:016x}", schema->key, digest);
+      ensure_template(admin_, template_name, digest, texts);
+      run(admin_, fmt::format("CREATE DATABASE \"{}\" TEMPLATE \"{}\" STRATEGY FILE_COPY", name_, template_name));
+    } else {
+      run(admin_, fmt::format("CREATE DATABASE \"{}\" STRATEGY FILE_COPY", name_));
+    }
   } catch (...) {
     PQfinish(admin_);
     throw;

@@ -1,4 +1,4 @@
-// A PostgreSQL database of a test's own. Each PgTestDb creates a new, empty
+// A PostgreSQL database of a test's own. Each PgTestDb creates a new
 // database with a unique name on the server that scripts/test starts (found
 // through PGHOST, PGPORT and PGUSER) and drops it again when it goes away, so
 // tests never see each other's tables and may run in parallel.
@@ -9,6 +9,16 @@
 //     ... connect the code under test with db.host(), db.port(), db.user(), db.name() ...
 //     EXPECT_EQ(db.query_rows("SELECT status FROM plans"), (tekro::testing::Rows{{"2"}}));
 //   }
+//
+// A database that starts with the reference schema, or with the schema and
+// the sample plan, is a copy of a template (CREATE DATABASE ... TEMPLATE):
+//
+//   tekro::testing::PgTestDb db(tekro::testing::SAMPLE_PLAN);
+//
+// Each template is built once per server, by the first test process that
+// asks for it, under an advisory lock, and named after a digest of its SQL,
+// so that a changed file gives a new template. Copying one takes a fraction
+// of loading the SQL again. A test that touches no database creates none.
 //
 // Without PGHOST the constructor throws, and the test fails with a message
 // saying how to run it: a test that needs a database is never skipped.
@@ -26,13 +36,28 @@
 
 namespace tekro::testing {
 
+// The SQL files, below the source tree, that a template database is made of,
+// in order. A directory stands for its *.sql files in name order.
+struct PgTemplate {
+  std::string_view key;  // part of the template's name
+  std::vector<std::string_view> sql_paths;
+};
+
+// The reference schema of the external database.
+inline const PgTemplate EXTERNAL_SCHEMA{"external", {"db/external.sql"}};
+// The reference schema and the sample plan (db/sample).
+inline const PgTemplate SAMPLE_PLAN{"sample", {"db/external.sql", "db/sample"}};
+
 // One result row in text form; a NULL field is nullopt.
 using Row = std::vector<std::optional<std::string>>;
 using Rows = std::vector<Row>;
 
 class PgTestDb {
  public:
+  // An empty database.
   PgTestDb();
+  // A copy of the template database of `schema`.
+  explicit PgTestDb(const PgTemplate& schema);
   ~PgTestDb();
   PgTestDb(const PgTestDb&) = delete;
   PgTestDb& operator=(const PgTestDb&) = delete;
@@ -52,6 +77,9 @@ class PgTestDb {
   Rows query_rows(std::string_view sql);
 
  private:
+  // Creates the database, as a copy of the template of `schema` when given.
+  void create(const PgTemplate* schema);
+
   PGconn* admin_ = nullptr;  // to the "postgres" database; creates and drops
   PGconn* conn_ = nullptr;   // to this test's database
   std::string name_;

@@ -1,6 +1,5 @@
 #include "support/result_row_fixture.h"
 
-#include "support/source_files.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -80,7 +79,6 @@ TableDef sample_table_def() {
   };
 }
 
-std::string external_schema_sql() { return read_source_file("db/external.sql"); }
 
 MetaData sample_meta_data() { return make_meta_data({sample_table_def()}); }
 

@@ -118,9 +118,6 @@ inline constexpr std::string_view SAMPLES_EXTERNAL_DDL =
     "erp_basis_id text NOT NULL, is_incorrect boolean NOT NULL, item_code text NOT NULL, ext_qty bigint NOT NULL, "
     "ext_note text NOT NULL)";
 
-// The text of db/external.sql, found through TEKRO_SOURCE_DIR (set by ctest).
-std::string external_schema_sql();
-
 // Plan parameters with the scales qty 1000, norm 1000000, worktime 1000,
 // piece and complete percent 100, tech loss percent 10, and sections 1 to 4.
 PlanParams sample_plan_params();
