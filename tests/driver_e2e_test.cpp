@@ -240,7 +240,7 @@ TEST_F(DriverE2eTest, EmptyInternalLoginIsRefusedBeforeAnyStatement) {
   // user and database from PGUSER and PGDATABASE (set in this test's
   // environment) and reach a database nobody named.
   external.exec("INSERT INTO plan_text_log VALUES ('x', 1, now(), 'from an earlier run')");
-  std::string text = global_params_text(external, nullptr, 1, external.user());
+  std::string text = global_params_text(testing::global_params_for(external), 1);
   const std::string_view off = "write_internal = false";
   text.replace(text.find(off), off.size(), "write_internal = true");
   dir.write("global_params.toml", text);
