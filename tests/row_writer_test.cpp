@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -139,7 +140,25 @@ TEST(RowWriterTest, DateTimeTexts) {
   }
 }
 
-TEST(RowWriterTest, DateTimeTextAgreesWithTheGeneralFormatter) {
+// The text of a date-time as the standard library's calendar gives it
+// (valid for years within +-32767).
+std::string reference_text(const NaiveDateTime& value) {
+  using namespace std::chrono;
+  sys_seconds point{seconds{value.secs}};
+  sys_days day = floor<days>(point);
+  year_month_day date{day};
+  hh_mm_ss<seconds> time{point - day};
+  int year = int(date.year());
+  std::string text = year >= 0 && year <= 9999 ? fmt::format("{:04}", year) : fmt::format("{:+05}", year);
+  text += fmt::format("-{:02}-{:02} {:02}:{:02}:{:02}", unsigned(date.month()), unsigned(date.day()),
+                      time.hours().count(), time.minutes().count(), time.seconds().count());
+  if (value.nanos % 1'000'000'000 == 0) return text;
+  if (value.nanos % 1'000'000 == 0) return text + fmt::format(".{:03}", value.nanos / 1'000'000);
+  if (value.nanos % 1'000 == 0) return text + fmt::format(".{:06}", value.nanos / 1'000);
+  return text + fmt::format(".{:09}", value.nanos);
+}
+
+TEST(RowWriterTest, DateTimeTextAgreesWithTheStandardCalendar) {
   // Every 37 days from about 3900 BC to 11500 AD, with fractions of each
   // length, and the ends of the four-digit years.
   std::vector<NaiveDateTime> values = {NaiveDateTime::from_ymd_hms(0, 1, 1), NaiveDateTime::from_ymd_hms(9999, 12, 31, 23, 59, 59),
@@ -149,9 +168,8 @@ TEST(RowWriterTest, DateTimeTextAgreesWithTheGeneralFormatter) {
   for (int64_t secs = -62'000'000'000 * 3; secs < 10'000'000'000 * 30; secs += 3'196'807)
     values.push_back(NaiveDateTime{secs, nanos[uint64_t(secs) % 4]});
   for (const NaiveDateTime& value : values) {
-    std::string fast;
-    append_date_time(fast, value);
-    ASSERT_EQ(fast, value.to_string()) << value.secs << " " << value.nanos;
+    ASSERT_EQ(value.to_string(), reference_text(value)) << value.secs << " " << value.nanos;
+    ASSERT_EQ(text_of(value, EXTERNAL_FIELD_WRITE_OPTS), reference_text(value));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "core/date_time.h"
 
+#include <iterator>
+
 #include "core/error.h"
 #include "core/fatal.h"
 
@@ -159,28 +161,53 @@ NaiveDateTime NaiveDateTime::parse_iso_text(std::string_view text, bool blank_se
   return {to_secs(year, month, day, hour, minute, second), nanos};
 }
 
+namespace {
+
+// Writes `value` as exactly `width` digits ending just before `end`.
+void put_digits(char* end, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    *--end = char('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+// Whole tables of date-times are written through here, so the usual case
+// (years 0 to 9999) is formatted by hand rather than by a formatting library.
 void NaiveDateTime::append_text(std::string& out) const {
   int64_t days = secs >= 0 ? secs / SECS_PER_DAY : -((-secs + SECS_PER_DAY - 1) / SECS_PER_DAY);
   int64_t secs_of_day = secs - days * SECS_PER_DAY;
   CivilDate date = civil_from_days(days);
-  int64_t year = date.year;
-  char buf[64];
-  char* p = buf;
-  if (year >= 0 && year <= 9999)
-    p = fmt::format_to(p, "{:04}", year);
-  else
-    p = fmt::format_to(p, "{:+05}", year);
-  p = fmt::format_to(p, "-{:02}-{:02} {:02}:{:02}:{:02}", date.month, date.day,
-                     secs_of_day / 3600, secs_of_day / 60 % 60, secs_of_day % 60);
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0)
-      p = fmt::format_to(p, ".{:03}", nanos / 1'000'000);
-    else if (nanos % 1'000 == 0)
-      p = fmt::format_to(p, ".{:06}", nanos / 1'000);
-    else
-      p = fmt::format_to(p, ".{:09}", nanos);
+  if (date.year >= 0 && date.year <= 9999) {
+    char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+    put_digits(text + 4, uint32_t(date.year), 4);
+    put_digits(text + 7, date.month, 2);
+    put_digits(text + 10, date.day, 2);
+    put_digits(text + 13, uint32_t(secs_of_day / 3600), 2);
+    put_digits(text + 16, uint32_t(secs_of_day / 60 % 60), 2);
+    put_digits(text + 19, uint32_t(secs_of_day % 60), 2);
+    out.append(text, sizeof text);
+  } else {
+    // An expanded year carries its sign.
+    fmt::format_to(std::back_inserter(out), "{:+05}-{:02}-{:02} {:02}:{:02}:{:02}", date.year, date.month, date.day,
+                   secs_of_day / 3600, secs_of_day / 60 % 60, secs_of_day % 60);
   }
-  out.append(buf, p);
+  if (nanos == 0) return;
+  // The shortest of three, six or nine digits that is exact.
+  uint32_t fraction = nanos;
+  int width = 9;
+  if (fraction % 1'000'000 == 0) {
+    width = 3;
+    fraction /= 1'000'000;
+  } else if (fraction % 1'000 == 0) {
+    width = 6;
+    fraction /= 1'000;
+  }
+  char text[10];
+  text[0] = '.';
+  put_digits(text + 1 + width, fraction, width);
+  out.append(text, size_t(1 + width));
 }
 
 std::string NaiveDateTime::to_string() const {

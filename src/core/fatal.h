@@ -17,15 +17,21 @@ inline constexpr std::string_view MISSING_KEY_MESSAGE = "no entry found for key"
 
 [[noreturn]] void fatal(std::string_view message);
 
-// The value that `map` holds for `key`. A key the map lacks stops the process
-// with MISSING_KEY_MESSAGE: every lookup of control data by name or code
-// (a table, a section) goes through here.
-template <class Map, class Key>
-const auto& find_or_stop(const Map& map, const Key& key) {
+// The value that `map` holds for `key`. A key the map lacks stops the
+// process, with the text `describe()` gives, or with MISSING_KEY_MESSAGE:
+// every lookup of control data by name or code (a table, a column, a
+// section, a write-queue row) goes through here.
+template <class Map, class Key, class Describe>
+const auto& find_or_stop(const Map& map, const Key& key, Describe describe) {
   auto it = map.find(key);
   if (it == map.end()) [[unlikely]]
-    fatal(MISSING_KEY_MESSAGE);
+    fatal(describe());
   return it->second;
+}
+
+template <class Map, class Key>
+const auto& find_or_stop(const Map& map, const Key& key) {
+  return find_or_stop(map, key, [] { return MISSING_KEY_MESSAGE; });
 }
 
 template <class... Args>

@@ -21,64 +21,7 @@ int64_t scale_by_base_multiplier(int64_t value, int64_t base) {
   return -mul_div_round(magnitude, base, 1);
 }
 
-// Writes `value` as exactly `width` digits ending just before `end`.
-void put_digits(char* end, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    *--end = char('0' + value % 10);
-    value /= 10;
-  }
-}
-
 }  // namespace
-
-void append_date_time(std::string& buf, const NaiveDateTime& value) {
-  int64_t days = value.secs / SECS_PER_DAY;
-  int64_t secs_of_day = value.secs % SECS_PER_DAY;
-  if (secs_of_day < 0) {
-    secs_of_day += SECS_PER_DAY;
-    --days;
-  }
-  // Civil date of a day count since 1970-01-01 (proleptic Gregorian), in
-  // 400-year eras of 146097 days starting on 0000-03-01.
-  int64_t z = days + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  if (year < 0 || year > 9999) {
-    // Expanded years are rare; the general formatter writes their sign.
-    value.append_text(buf);
-    return;
-  }
-  char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
-  put_digits(text + 4, uint32_t(year), 4);
-  put_digits(text + 7, uint32_t(month), 2);
-  put_digits(text + 10, uint32_t(day), 2);
-  put_digits(text + 13, uint32_t(secs_of_day / 3600), 2);
-  put_digits(text + 16, uint32_t(secs_of_day / 60 % 60), 2);
-  put_digits(text + 19, uint32_t(secs_of_day % 60), 2);
-  buf.append(text, sizeof text);
-  uint32_t nanos = value.nanos;
-  if (nanos == 0) return;
-  char fraction[10];
-  fraction[0] = '.';
-  int width;
-  if (nanos % 1'000'000 == 0) {
-    width = 3;
-    nanos /= 1'000'000;
-  } else if (nanos % 1'000 == 0) {
-    width = 6;
-    nanos /= 1'000;
-  } else {
-    width = 9;
-  }
-  put_digits(fraction + 1 + width, nanos, width);
-  buf.append(fraction, size_t(1 + width));
-}
 
 void append_with_multiplier(std::string& buf, int64_t value, int64_t multiplier) {
   value = std::clamp(value, -MAX_INTERNAL_NUMBER, MAX_INTERNAL_NUMBER);

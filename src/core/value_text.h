@@ -72,10 +72,6 @@ inline void append_decimal(std::string& buf, int64_t value) {
   buf.append(digits.data(), digits.size());
 }
 
-// Appends the date-time text of NaiveDateTime::append_text without going
-// through a formatting library: whole tables of date-times are written.
-void append_date_time(std::string& buf, const NaiveDateTime& value);
-
 // A 64-bit integer under the column's options: plain decimal without a
 // multiplier; otherwise scaled by the base multiplier (sign kept) and
 // written as a fixed-point decimal.
@@ -150,14 +146,14 @@ struct AppendStr<std::optional<int32_t>> {
 template <>
 struct AppendStr<NaiveDateTime> {
   static void append_str(std::string& buf, const NaiveDateTime& value, const FieldWriteOpts&) {
-    append_date_time(buf, value);
+    value.append_text(buf);
   }
 };
 template <>
 struct AppendStr<std::optional<NaiveDateTime>> {
   static void append_str(std::string& buf, const std::optional<NaiveDateTime>& value, const FieldWriteOpts& opts) {
     if (value)
-      append_date_time(buf, *value);
+      value->append_text(buf);
     else
       buf.append(opts.is_internal ? INTERNAL_ZERO_DATE_TIME : std::string_view("\\N"));
   }

@@ -5,10 +5,10 @@
 namespace tekro {
 
 const MetaField& MetaData::field_or_stop(const MetaTable& table, std::string_view field_pg_name) const {
-  auto it = table.pg_field_name_to_meta_field_i.find(field_pg_name);
-  if (it == table.pg_field_name_to_meta_field_i.end())
-    fatal_fmt("No such metafield: {}.{}", table.table_pg_name, field_pg_name);
-  return meta_fields[it->second];
+  size_t field_i = find_or_stop(table.pg_field_name_to_meta_field_i, field_pg_name, [&] {
+    return fmt::format("No such metafield: {}.{}", table.table_pg_name, field_pg_name);
+  });
+  return meta_fields[field_i];
 }
 
 MetaTableIndex build_pg_table_name_to_meta_table_i(const MetaData& meta_data) {

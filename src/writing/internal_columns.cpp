@@ -49,11 +49,7 @@ ColumnNameInspectorInternal::ColumnNameInspectorInternal(const MetaData& meta_da
       params_optional_(params_optional) {}
 
 const MetaField& ColumnNameInspectorInternal::field_by_pg_name(std::string_view col_name_pg) const {
-  const MetaTable& meta_table = table();
-  auto it = meta_table.pg_field_name_to_meta_field_i.find(col_name_pg);
-  if (it == meta_table.pg_field_name_to_meta_field_i.end())
-    fatal_fmt("No such metafield: {}.{}", meta_table.table_pg_name, col_name_pg);
-  return meta_data_.meta_fields[it->second];
+  return meta_data_.field_or_stop(table(), col_name_pg);
 }
 
 void ColumnNameInspectorInternal::push_column(const std::string& name, FieldWriteOpts opts,

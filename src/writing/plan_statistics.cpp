@@ -67,9 +67,9 @@ void clear_plan_statistics_for_plan(LoggingClient& client, const PlanParams& par
 void write_plan_statistics_row(LoggingClient& client, const PlanParams& params, std::string_view table_pg_name,
                                int32_t variant_id, bool is_extension, const TablesWriteQueue& tables_write_queue) {
   WriteQueueKey key{std::string(table_pg_name), variant_id, is_extension};
-  auto it = tables_write_queue.table_pg_name_to_row_i.find(key);
-  if (it == tables_write_queue.table_pg_name_to_row_i.end()) fatal_fmt("No table found with name `{}`", table_pg_name);
-  PlanStatisticsRow row{.queue_id = tables_write_queue.rows[it->second].line_number,
+  size_t row_i = find_or_stop(tables_write_queue.table_pg_name_to_row_i, key,
+                              [&] { return fmt::format("No table found with name `{}`", table_pg_name); });
+  PlanStatisticsRow row{.queue_id = tables_write_queue.rows[row_i].line_number,
                         .date = get_current_naive_datetime(),
                         .table_pg_name = std::string(table_pg_name)};
   // A row already committed outside stays when the internal write fails;
