@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,7 +151,8 @@ class DriverStartupTest : public ::testing::Test {
 };
 
 // The reference schema and the sample plan in the external database, an
-// empty internal database, and the default plan parameters file.
+// internal database for the tests that write one, and the default plan
+// parameters file.
 class DriverE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,13 +163,13 @@ class DriverE2eTest : public ::testing::Test {
   void create_internal_db() {
     auto ctx = Ctx::connect_to_external_db(testing::global_params_for(external));
     read_metadata_from_db(*ctx);
-    auto internal_ctx = Ctx::connect_to_internal_db_if_needed(testing::global_params_for(external, &internal),
+    auto internal_ctx = Ctx::connect_to_internal_db_if_needed(testing::global_params_for(external, &internal()),
                                                               ctx->meta_data.clone());
     create_internal_schema(internal_ctx->client(), ctx->meta_data);
   }
 
   void write_global_params(bool with_internal, int text_log_level = 1, std::string_view user = "") {
-    GlobalParams g = testing::global_params_for(external, with_internal ? &internal : nullptr);
+    GlobalParams g = testing::global_params_for(external, with_internal ? &internal() : nullptr);
     if (!user.empty()) g.external_pg_user = user;
     dir.write("global_params.toml", global_params_text(g, text_log_level));
   }
@@ -191,8 +193,14 @@ class DriverE2eTest : public ::testing::Test {
                 .at(0);
   }
 
+  // The internal database, made when a test first asks for it.
+  PgTestDb& internal() {
+    if (!internal_db) internal_db.emplace();
+    return *internal_db;
+  }
+
   PgTestDb external{testing::SAMPLE_PLAN};
-  PgTestDb internal;
+  std::optional<PgTestDb> internal_db;
   testing::TempDir dir;
 };
 
@@ -283,16 +291,16 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
   EXPECT_EQ(stats[19], (Row{"20", "messages"}));
   EXPECT_EQ(stats.back(), (Row{"23", "finished"}));
   std::string internal_stats = internal_table("plan_statistics");
-  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_stats)), (Rows{{"23"}}));
+  EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_stats)), (Rows{{"23"}}));
 
   // The unknown command-line key became message 14 in both databases.
   EXPECT_EQ(external.query_rows(
                 "SELECT message_id, message_type_id, object_type1, object_id1 FROM messages ORDER BY message_id"),
             (Rows{{"1", "14", "17", "no_such_parameter"}}));
-  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
+  EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
             (Rows{{"1"}}));
   EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
-  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
+  EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
             (Rows{{"19"}}));
 
   // The text log: the line that found the plan still carries the id the
@@ -406,7 +414,7 @@ TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
   // constraint trigger), after the external commit of the same queue row.
   create_internal_db();
   const std::string messages = internal_table("messages");
-  internal.exec(fmt::format(
+  internal().exec(fmt::format(
       "CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
       "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$;"
       "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON \"{}\" "
@@ -421,7 +429,7 @@ TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
   EXPECT_THAT(run.err, HasSubstr("refused at commit"));
   EXPECT_EQ(plan_status(), "10");
   EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
-  EXPECT_EQ(internal.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", messages)), (Rows{{"0"}}));
+  EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", messages)), (Rows{{"0"}}));
   Rows stats = statistics();
   ASSERT_FALSE(stats.empty());
   EXPECT_EQ(stats.back(), (Row{"20", "messages"})) << "no later row and no \"finished\"";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "support/source_files.h"
@@ -91,16 +92,14 @@ TEST(LayersTest, NoIncludeOfSrcPointsUp) {
   std::vector<SourceFile> files = read_src_tree();
   ASSERT_GT(files.size(), 50u) << "the source tree was not found";
   std::vector<std::string> violations = layer_violations(files);
-  std::string listed;
-  for (const std::string& v : violations) listed += v + "\n";
-  EXPECT_TRUE(violations.empty()) << "Includes against the layer order (" << fmt::format("{}", fmt::join(LAYER_ORDER, " → "))
-                                  << "):\n"
-                                  << listed;
+  EXPECT_TRUE(violations.empty()) << fmt::format("Includes against the layer order ({}):\n{}\n",
+                                                 fmt::join(LAYER_ORDER, " → "), fmt::join(violations, "\n"));
 }
 
 TEST(LayersTest, TheCheckCatchesWhatPointsUpOrNowhere) {
   const std::vector<SourceFile> files = {
-      {"core/clock.cpp", "#include \"core/clock.h\"\n#include <fmt/format.h>\n  #  include \"messages/logging_client.h\"\n"},
+      {"core/clock.cpp",
+       "#include \"core/clock.h\"\n#include <fmt/format.h>\n  #  include \"messages/logging_client.h\"\n"},
       {"db/ctx.h", "#include \"params/global_params.h\"\n#include \"driver/plan_params.h\"\n"},
       {"writing/stage.cpp", "#include \"planning_data/tables_data.h\"\n#include \"stage.h\"\n"},
       {"reports/summary.cpp", "#include \"core/uid.h\"\n"},
