@@ -14,9 +14,11 @@ TEKRO_PACKAGES=(
 
 # Installs the missing packages with apt-get. A machine that has them all
 # makes no apt-get call at all, so the usual run stays offline and quick.
+# Takes the packages as arguments; none means TEKRO_PACKAGES.
 tekro_install_packages() {
-  local missing=() package status
-  for package in "${TEKRO_PACKAGES[@]}"; do
+  local missing=() package status packages=("$@")
+  ((${#packages[@]})) || packages=("${TEKRO_PACKAGES[@]}")
+  for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
     [[ $status == ii* ]] || missing+=("$package")
   done

@@ -161,6 +161,14 @@ NaiveDateTime NaiveDateTime::parse_iso_text(std::string_view text, bool blank_se
   return {to_secs(year, month, day, hour, minute, second), nanos};
 }
 
+std::optional<NaiveDateTime> NaiveDateTime::checked_plus_secs(int64_t delta) const {
+  static constexpr int64_t LOWEST = days_from_civil(MIN_YEAR, 1, 1) * SECS_PER_DAY;
+  static constexpr int64_t HIGHEST = days_from_civil(MAX_YEAR, 12, 31) * SECS_PER_DAY + SECS_PER_DAY - 1;
+  int64_t sum;
+  if (__builtin_add_overflow(secs, delta, &sum) || sum < LOWEST || sum > HIGHEST) return std::nullopt;
+  return NaiveDateTime{sum, nanos};
+}
+
 namespace {
 
 // Writes `value` as exactly `width` digits ending just before `end`.

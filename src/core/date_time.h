@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct NaiveDateTime {
   static NaiveDateTime parse_iso_text(std::string_view text, bool blank_separates);
 
   NaiveDateTime plus_secs(int64_t delta) const { return {secs + delta, nanos}; }
+  // nullopt when the sum leaves the supported range of years
+  // (-262143 to 262142).
+  std::optional<NaiveDateTime> checked_plus_secs(int64_t delta) const;
 
   friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;
   friend auto operator<=>(const NaiveDateTime&, const NaiveDateTime&) = default;

@@ -21,6 +21,16 @@ class Error : public std::runtime_error {
 // handled. Call it only inside a catch block.
 [[noreturn]] void throw_with_cause(std::string message);
 
+// Keeps the message of the exception being handled and puts `location`
+// (where the work failed: a table and row, a parameter and its source, a
+// queue row and database) first in its chain of causes, before the causes
+// it already had. The message's first words stay what they were. Call it
+// only inside a catch block.
+[[noreturn]] void rethrow_with_location(std::string location);
+
+// Throws a new Error with `message` whose first cause is `location`.
+[[noreturn]] void throw_error_at(std::string message, std::string location);
+
 // The message of `error` followed by every cause, outermost first, one per
 // line, as main prints it after "Error: ".
 std::string error_report(const std::exception& error);

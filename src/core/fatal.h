@@ -3,6 +3,7 @@
 // with code 101. It is not an exception, so no catch can swallow it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -33,6 +34,38 @@ template <class Map, class Key>
 const auto& find_or_stop(const Map& map, const Key& key) {
   return find_or_stop(map, key, [] { return MISSING_KEY_MESSAGE; });
 }
+// A stop whose message is followed by where it happened, as a cause line.
+[[noreturn]] void fatal_at(std::string_view message, std::string_view location);
+
+// Where the work is, for stop messages. While a ScopedStopLocation is
+// alive, every stop on its thread prints the location's description below
+// its message ("Caused by: ..."), innermost first, the way an error value
+// prints its causes. The table reader uses it so that a stop deep in a
+// field parser (an identifier of the wrong shape, a row with too few
+// fields) names the table, the column and the row.
+class StopLocation {
+ public:
+  virtual std::string describe() const = 0;
+
+ protected:
+  ~StopLocation() = default;
+};
+
+class ScopedStopLocation {
+ public:
+  explicit ScopedStopLocation(const StopLocation& location);
+  ~ScopedStopLocation();
+  ScopedStopLocation(const ScopedStopLocation&) = delete;
+  ScopedStopLocation& operator=(const ScopedStopLocation&) = delete;
+
+  // The description lines of every live location, innermost first, each
+  // after a line break and "Caused by: ".
+  static std::string describe_all();
+
+ private:
+  const StopLocation& location_;
+  const ScopedStopLocation* outer_;
+};
 
 template <class... Args>
 [[noreturn]] void fatal_fmt(fmt::format_string<Args...> format, Args&&... args) {

@@ -19,6 +19,24 @@ MultiType multi_type_from_parts(int32_t code, std::string_view value_text) {
   }
 }
 
+size_t RowReader::fields_taken() const {
+  size_t delimiters = 0;
+  for (const char* p = find_unescaped_delimiter(begin_, pos_); p < pos_; p = find_unescaped_delimiter(p + 1, pos_))
+    ++delimiters;
+  return delimiters + (exhausted_ ? 1 : 0);
+}
+
+std::string_view RowReader::field_of(std::string_view line, size_t index) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (size_t i = 0;; ++i) {
+    const char* delimiter = find_unescaped_delimiter(p, end);
+    if (i == index) return {p, size_t(delimiter - p)};
+    if (delimiter == end) return {};
+    p = delimiter + 1;
+  }
+}
+
 void RowReader::stop_out_of_fields(std::string_view column_name) {
   fatal_fmt("Index out of range in RowReader; row_name: {}.", column_name);
 }

@@ -37,7 +37,8 @@ MultiType multi_type_from_parts(int32_t code, std::string_view value_text);
 class RowReader {
  public:
   // `line` without its line end. Fields are views into it.
-  explicit RowReader(std::string_view line) : pos_(line.data()), end_(line.data() + line.size()) {}
+  explicit RowReader(std::string_view line)
+      : begin_(line.data()), pos_(line.data()), end_(line.data() + line.size()) {}
 
   // The next field. Stops the process when the line has none left.
   std::string_view get(std::string_view column_name) {
@@ -64,6 +65,14 @@ class RowReader {
     return multi_type_from_parts(code, get(value_column));
   }
 
+  // How many fields get() has handed out; the last of them is the one being
+  // parsed when a parser fails. Counted only when asked, so that reading
+  // costs nothing for it.
+  size_t fields_taken() const;
+
+  // The text of field `index` of `line` (empty when the line has fewer).
+  static std::string_view field_of(std::string_view line, size_t index);
+
   // The first delimiter at or after `from` that no backslash escapes.
   // PostgreSQL writes a delimiter byte inside a text as "\" + 0x02; such a
   // text stays one field, kept with its escape as stored.
@@ -84,6 +93,7 @@ class RowReader {
  private:
   [[noreturn]] static void stop_out_of_fields(std::string_view column_name);
 
+  const char* begin_;
   const char* pos_;
   const char* end_;
   bool exhausted_ = false;

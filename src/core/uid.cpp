@@ -1,5 +1,6 @@
 #include "core/uid.h"
 
+#include "core/error.h"
 #include "core/fatal.h"
 
 namespace tekro {
@@ -64,6 +65,18 @@ Uid Uid::from_uid_str(std::string_view text) {
   }
   Uid uid;
   for (size_t i = 0; i < 8; ++i) uid.blocks[i] = parse_block_of(text.substr(BLOCK_TEXT_POS[i], 4), text);
+  return uid;
+}
+
+Uid Uid::from_matched_uid_str(std::string_view text) {
+  Uid uid = from_uid_str(text);
+  if (text.size() == TEXT_LEN) {
+    std::string written = uid.to_string();
+    if (written != text)
+      throw_error("Идентификатор `{}` должен быть записан строчными буквами (`{}`): строки, связанные с ним, "
+                  "ищутся по его тексту",
+                  text, written);
+  }
   return uid;
 }
 

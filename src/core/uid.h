@@ -31,6 +31,11 @@ struct Uid {
   static constexpr std::string_view ZERO_TEXT = "00000000-0000-0000-0000-000000000000";
 
   static Uid from_uid_str(std::string_view text);
+  // The same for an identifier whose text other statements match, such as
+  // a plan's id: upper-case digits, which from_uid_str accepts, are an
+  // error value here, since rows stored under the text would never be found
+  // by the lower-case text the system writes and looks for.
+  static Uid from_matched_uid_str(std::string_view text);
   // One block from four hexadecimal digits, most significant first.
   static uint16_t parse_block(std::string_view four_digits);
   static std::array<char, 4> block_to_hex_string_bytes(uint16_t block);

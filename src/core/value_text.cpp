@@ -72,6 +72,18 @@ void append_copy_escaped(std::string& buf, std::string_view text) {
       case '\r':
         escape = "\\r";
         break;
+      case '\t':
+        escape = "\\t";
+        break;
+      case '\b':
+        escape = "\\b";
+        break;
+      case '\f':
+        escape = "\\f";
+        break;
+      case '\v':
+        escape = "\\v";
+        break;
       case '\x02':
         // PostgreSQL takes a backslash before the delimiter as the byte itself.
         escape = "\\\x02";

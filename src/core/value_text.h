@@ -63,8 +63,10 @@ struct MadeText {
 // 1 to 10^12 stops the process.
 void append_with_multiplier(std::string& buf, int64_t value, int64_t multiplier);
 
-// Appends `text` with backslash, line feed, carriage return and the field
-// delimiter 0x02 escaped as COPY text reads them back.
+// Appends `text` in the form COPY itself writes a text in: backslash,
+// backspace, form feed, line feed, carriage return, tab, vertical tab and
+// the field delimiter 0x02 escaped. A text the program makes and the same
+// text read back from a table are then byte for byte the same.
 void append_copy_escaped(std::string& buf, std::string_view text);
 
 inline void append_decimal(std::string& buf, int64_t value) {

@@ -1,6 +1,8 @@
 #include "db/ctx.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/fatal.h"
@@ -16,29 +18,60 @@ PgParam PgParam::uid(const Uid& uid, bool is_internal) {
 }
 
 
+namespace {
+
+// Network limits, so that a dead host or a dropped link ends in an error
+// instead of a wait without end: the connection attempt gives up after
+// connect_timeout seconds; an idle connection is probed (keepalives) and a
+// connection whose sent data stays unacknowledged for tcp_user_timeout
+// milliseconds is dropped. A long COPY or statement that is working keeps
+// its data acknowledged and is never cut. Each is a default only: a value
+// that libpq's environment gives (PGCONNECT_TIMEOUT, or a service file named
+// by PGSERVICE) is left to libpq.
+constexpr std::pair<const char*, const char*> NETWORK_DEFAULTS[] = {
+    {"connect_timeout", "10"},   {"keepalives", "1"},       {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "60000"},
+};
+
+// The keywords that libpq's environment sets.
+HashSet<std::string> keywords_set_by_environment() {
+  HashSet<std::string> set;
+  PQconninfoOption* defaults = PQconndefaults();
+  if (defaults == nullptr) return set;
+  for (PQconninfoOption* option = defaults; option->keyword != nullptr; ++option)
+    if (option->val != nullptr && *option->val != '\0') set.insert(option->keyword);
+  PQconninfoFree(defaults);
+  return set;
+}
+
+}  // namespace
+
 PgConn open_pg_connection(const std::string& host, const std::string& user, const std::string& dbname,
                           const std::string& password) {
   // Empty values are left out so that libpq's rules apply to them: the local
   // socket or PGHOST for the host, no password for peer or trust logins. The
   // connect calls refuse an empty user or database name before this.
-  std::array<const char*, 6> keys{};
-  std::array<const char*, 6> values{};
-  size_t n = 0;
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
   auto add = [&](const char* key, const std::string& value) {
     if (value.empty()) return;
-    keys[n] = key;
-    values[n] = value.c_str();
-    ++n;
+    keys.push_back(key);
+    values.push_back(value.c_str());
   };
   add("host", host);
   add("user", user);
   add("dbname", dbname);
   add("password", password);
-  keys[n] = "client_encoding";
-  values[n] = "UTF8";
-  ++n;
-  keys[n] = nullptr;
-  values[n] = nullptr;
+  keys.push_back("client_encoding");
+  values.push_back("UTF8");
+  HashSet<std::string> from_environment = keywords_set_by_environment();
+  for (const auto& [key, value] : NETWORK_DEFAULTS) {
+    if (from_environment.contains(key)) continue;
+    keys.push_back(key);
+    values.push_back(value);
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
   PgConn conn(PQconnectdbParams(keys.data(), values.data(), 0));
   if (!conn) throw_pg_error("out of memory while connecting");
   if (PQstatus(conn.get()) != CONNECTION_OK) throw_pg_error(conn.get());

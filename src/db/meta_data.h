@@ -50,7 +50,9 @@ MetaTableIndex build_pg_table_name_to_meta_table_i(const MetaData& meta_data);
 // The position of `table` in meta_tables. A name the metadata lacks stops
 // the process (find_or_stop).
 inline size_t meta_table_i_or_stop(const MetaTableIndex& index, std::string_view table) {
-  return find_or_stop(index, table);
+  return find_or_stop(index, table, [&] {
+    return fmt::format("{}\nCaused by: таблица `{}` не найдена в meta_tables", MISSING_KEY_MESSAGE, table);
+  });
 }
 
 }  // namespace tekro

@@ -20,7 +20,8 @@ struct ObjectType {
   template <class Reader>
   static ObjectType read_from_row(Reader& reader, const NoData&) {
     ObjectType row;
-    row.object_type_id = reader.template get_parsed<Uid>("object_type_id");
+    // The common plan's and the sections' ids select rows by their text.
+    row.object_type_id = Uid::from_matched_uid_str(reader.get("object_type_id"));
     row.object_type_code = reader.template get_parsed<int32_t>("object_type_code");
     row.partition_name = reader.template get_parsed<std::string>("partition_name");
     return row;

@@ -112,6 +112,26 @@ void TransactionCtx::copy_out(std::string_view sql, LineSink& sink) {
   finish_copy(conn());
 }
 
+std::string TransactionCtx::RowLocation::describe_read(std::string_view table,
+                                                      std::optional<std::string_view> condition) {
+  if (!condition) return fmt::format("чтение таблицы `{}`", table);
+  return fmt::format("чтение таблицы `{}` с условием {}", table, *condition);
+}
+
+std::string TransactionCtx::RowLocation::describe() const {
+  std::string text = fmt::format("таблица `{}`, строка {} прочитанных", table, line_number);
+  if (reader != nullptr) {
+    size_t taken = reader->fields_taken();
+    if (taken > 0 && taken <= columns.size()) text += fmt::format(", столбец `{}`", columns[taken - 1]);
+  }
+  // The row's plan, when the table has one: the operator's way to the row.
+  auto plan_column = std::find(columns.begin(), columns.end(), std::string_view("plan_id"));
+  if (plan_column != columns.end())
+    text += fmt::format(", plan_id строки `{}`", RowReader::field_of(line, size_t(plan_column - columns.begin())));
+  if (condition) text += fmt::format(" (условие чтения: {})", *condition);
+  return text;
+}
+
 void TransactionCtx::log_reading_start(std::string_view table) {
   TEKRO_LOG(1, "");
   TEKRO_LOG(1, "Чтение \"{}\" из базы данных...", table);
@@ -123,6 +143,10 @@ std::string TransactionCtx::resolve_table_name(std::string_view table, bool is_e
   if (!is_internal()) return std::string(table);
   const MetaTable& meta = ctx_->meta_table_or_stop(table);
   return quote_pg_identifier(is_extension ? meta.table_1c_ext_name : meta.table_1c_name);
+}
+
+void TransactionCtx::lock_table_for_rewrite(std::string_view table) {
+  execute(fmt::format("LOCK TABLE {} IN SHARE ROW EXCLUSIVE MODE", resolve_table_name(table, false)));
 }
 
 void TransactionCtx::delete_rows(std::string_view table) {

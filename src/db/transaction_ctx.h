@@ -56,6 +56,10 @@ class TransactionCtx {
   PGconn* client() const { return ctx_->client(); }
 
   void delete_rows(std::string_view table);
+  // Locks a table that several plans rewrite whole, until the transaction
+  // ends: writers queue up, so each one's delete sees the rows the one before
+  // committed. Readers are not held up.
+  void lock_table_for_rewrite(std::string_view table);
   void delete_rows_with_uid_conditions(std::string_view table, std::string_view column1, const Uid& value1,
                                        std::string_view column2, const Uid& value2, bool is_extension);
   void delete_rows_with_plan_variant(std::string_view table, const Uid& plan_id, int32_t section_code,
@@ -84,6 +88,28 @@ class TransactionCtx {
  private:
   explicit TransactionCtx(Ctx& ctx) : ctx_(&ctx) {}
 
+  // Where a read is: the table, its condition, and the line being parsed.
+  struct RowLocation {
+    std::string_view table;
+    std::optional<std::string_view> condition;
+    const std::vector<std::string_view>& columns;
+    size_t line_number = 0;
+    std::string_view line;
+    const RowReader* reader = nullptr;
+    bool failed = false;
+
+    RowLocation(std::string_view t, std::optional<std::string_view> c, const std::vector<std::string_view>& cols)
+        : table(t), condition(c), columns(cols) {}
+    void next_line(std::string_view text, const RowReader& row_reader) {
+      ++line_number;
+      line = text;
+      reader = &row_reader;
+    }
+    // "table `plans`, line 3 of the read, column `plan_id`, ..."
+    std::string describe() const;
+    static std::string describe_read(std::string_view table, std::optional<std::string_view> condition);
+  };
+
   // Receives each line of a COPY-out stream, line end stripped.
   class LineSink {
    public:
@@ -102,16 +128,33 @@ class TransactionCtx {
     std::vector<std::string_view> columns = inspect_columns<Row>(table, data);
     std::string sql = copy_out_statement(table, condition, columns);
 
-    struct Sink final : LineSink {
+    struct Sink final : LineSink, StopLocation {
       const Data& data;
+      RowLocation where;
       std::vector<Row> rows;
-      explicit Sink(const Data& d) : data(d) {}
+      Sink(const Data& d, RowLocation w) : data(d), where(std::move(w)) {}
       void on_line(std::string_view line) override {
         RowReader reader(line);
-        rows.push_back(Row::read_from_row(reader, data));
+        where.next_line(line, reader);
+        try {
+          rows.push_back(Row::read_from_row(reader, data));
+        } catch (const Error&) {
+          where.failed = true;
+          rethrow_with_location(where.describe());
+        }
       }
-    } sink(data);
-    copy_out(sql, sink);
+      std::string describe() const override { return where.describe(); }
+    } sink(data, RowLocation(table, condition, columns));
+    {
+      // A stop inside a field parser names the row as well.
+      ScopedStopLocation scope(sink);
+      try {
+        copy_out(sql, sink);
+      } catch (const Error&) {
+        if (sink.where.failed) throw;
+        rethrow_with_location(RowLocation::describe_read(table, condition));
+      }
+    }
     if (with_log) log_reading_duration(started);
     return std::move(sink.rows);
   }

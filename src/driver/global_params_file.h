@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/password_mask.h"
 #include "params/global_params.h"
 
 namespace tekro {
@@ -16,15 +17,5 @@ GlobalParams read_global_params_file(const std::string& path);
 
 // Parses the file's text (no echo). Faults stop the process as above.
 GlobalParams parse_global_params(const std::string& path, std::string_view text);
-
-// The file's text with the value of every `external_pg_password` and
-// `internal_pg_password` key replaced by asterisks, whatever form the value
-// takes (any of the four TOML strings, or a value of the wrong type); the
-// rest of the text is unchanged.
-std::string mask_password_values(std::string_view toml_text);
-
-// `message` with every password value of the file's text masked, for
-// messages that might quote the file.
-std::string mask_passwords_in_message(std::string_view toml_text, std::string message);
 
 }  // namespace tekro

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "core/error.h"
 #include "core/helpers.h"
 #include "core/text_log.h"
 #include "db/ctx.h"
@@ -33,7 +36,22 @@ void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
   TEKRO_LOG(1, "Обновление статуса плана...");
   TEKRO_LOG(1, "");
   const PgParam params[] = {PgParam::text(std::to_string(status)), PgParam::text(plan_id.to_string())};
-  ctx_external.execute_autocommit("UPDATE plans SET status = $1 WHERE plan_id = $2", params);
+  // Only the move from waiting to calculating is conditional: it is the one
+  // that another process or the ERP side may have made first.
+  const char* sql = status == PLAN_STATUS_CALCULATING
+                        ? "UPDATE plans SET status = $1 WHERE plan_id = $2 AND status = 2"
+                        : "UPDATE plans SET status = $1 WHERE plan_id = $2";
+  uint64_t changed = 0;
+  try {
+    changed = ctx_external.execute_autocommit(sql, params);
+  } catch (const Error&) {
+    rethrow_with_location(fmt::format("обновление статуса плана `{}` на {}", plan_id, status));
+  }
+  if (changed == 1) return;
+  if (status == PLAN_STATUS_CALCULATING && changed == 0)
+    throw_error("Статус плана `{}` не изменён на {}: план уже не ожидает расчёта (статус не {})", plan_id, status,
+                PLAN_STATUS_WAITING);
+  throw_error("Статус плана `{}` не изменён на {}: изменено строк плана: {} вместо 1", plan_id, status, changed);
 }
 
 void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& global_params, const PlanParams& params,
@@ -47,7 +65,11 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
     add_stage_row(params, "reading_data", write_queue);
     tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
-    transaction.commit();
+    try {
+      transaction.commit();
+    } catch (const Error&) {
+      rethrow_with_location(fmt::format("фиксация чтения входных таблиц плана `{}` во внешней базе", params.plan_id));
+    }
   }
   add_stage_row(params, "calculation", write_queue);
   TEKRO_LOG(1, "Обработка плана...");

@@ -26,8 +26,10 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
                   MetaData meta_data, MessagesData msg_data, const Uid& write_queue_id);
 
 // "UPDATE plans SET status = $1 WHERE plan_id = $2" outside any
-// transaction. A plan id that matches no row changes nothing and is not an
-// error.
+// transaction; the move to 4 also needs the row to be still in status 2.
+// An update that does not change exactly one row is an error value naming
+// the plan: a plan whose status cannot be set is never taken again by this
+// process, nor planned twice.
 void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status);
 
 }  // namespace tekro

@@ -114,7 +114,8 @@ struct TextFieldSetter {
     params.*field = WriteBatchSize::from_setting(parse_field<int64_t>(value));
   }
   void operator()(std::string PlanParams::*field) const { params.*field = parse_field<std::string>(value); }
-  void operator()(Uid PlanParams::*field) const { params.*field = Uid::from_uid_str(value); }
+  // master_plan_id selects the rows of the plan layers by its text.
+  void operator()(Uid PlanParams::*field) const { params.*field = Uid::from_matched_uid_str(value); }
 };
 
 std::optional<NaiveDateTime> read_date_time(const ParamsFileReader& file, std::string_view key) {
@@ -164,13 +165,24 @@ HashMap<int32_t, Uid> read_section_map(const ParamsFileReader& file) {
   return map;
 }
 
+// An identifier of the file whose text selects rows: upper-case digits stop
+// like any other fault of the file.
+Uid read_matched_uid(const ParamsFileReader& file, std::string_view key, const std::string& text) {
+  try {
+    return Uid::from_matched_uid_str(text);
+  } catch (const Error&) {
+    file.stop_wrong_value(key, "идентификатором, записанным строчными буквами");
+  }
+}
+
 }  // namespace
 
 PlanParams plan_params_from_file_text(const std::string& path, std::string_view text) {
   ParamsFileReader file(path, text);
   PlanParams params;
-  if (auto id = file.get_string("plan_id")) params.plan_id = Uid::from_uid_str(*id);
-  if (auto id = file.get_string("master_plan_id")) params.master_plan_id = Uid::from_uid_str(*id);
+  if (auto id = file.get_string("plan_id")) params.plan_id = read_matched_uid(file, "plan_id", *id);
+  if (auto id = file.get_string("master_plan_id"))
+    params.master_plan_id = read_matched_uid(file, "master_plan_id", *id);
   if (auto date = read_date_time(file, "plan_begin_date")) params.plan_begin_date = *date;
   params.mrp_end_date = read_date_time(file, "mrp_end_date");
   if (auto date = read_date_time(file, "aps_end_date")) params.aps_end_date = *date;

@@ -1,5 +1,6 @@
 #include "driver/polling_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "db/meta_data.h"
 #include "db/transaction_ctx.h"
 #include "driver/pipeline.h"
+#include "driver/plan_claim.h"
 #include "driver/read_plan_params.h"
 #include "messages/logging_client.h"
 #include "messages/messages_data.h"
@@ -37,7 +39,8 @@ struct TakenPlan {
   TimerInstant started;
 };
 
-// One poll: nullopt when no plan waits (the transaction rolls back).
+// One poll: nullopt when no plan waits, or when every waiting plan is
+// claimed by another process (the transaction rolls back).
 std::optional<TakenPlan> take_waiting_plan(Ctx& ctx_external, const MetaData& meta_data,
                                            const std::string& default_plan_params_path,
                                            std::span<const std::string> args) {
@@ -45,9 +48,11 @@ std::optional<TakenPlan> take_waiting_plan(Ctx& ctx_external, const MetaData& me
   std::string condition = fmt::format("status = '{}'", PLAN_STATUS_WAITING);
   // No log lines: an idle process would fill the log with them.
   std::vector<Plan> plans = poll.read_table_from_db_without_log<Plan>("plans", condition, NoData{});
-  if (plans.empty()) return std::nullopt;
+  auto claimed = std::find_if(plans.begin(), plans.end(),
+                              [&](const Plan& plan) { return try_claim_plan(poll, plan.plan_id); });
+  if (claimed == plans.end()) return std::nullopt;
 
-  TakenPlan taken{std::move(plans.front()), {}, {}, start_timer()};
+  TakenPlan taken{std::move(*claimed), {}, {}, start_timer()};
   TEKRO_LOG(1, "Найден план `{}`", taken.plan.plan_id);
   taken.params = read_plan_params(poll, taken.plan, meta_data, taken.msg_data, default_plan_params_path, args);
   ctx_external.ctx_helper.set_plan_id(taken.params.plan_id);
@@ -74,6 +79,7 @@ void wait_for_plan_and_process(const GlobalParams& global_params, Ctx& ctx_exter
     }
     process_plan(ctx_external, ctx_internal, global_params, taken->params, meta_data.clone(),
                  std::move(taken->msg_data), taken->plan.write_queue_id);
+    release_plan_claim(ctx_external, taken->plan.plan_id);
     TEKRO_LOG(1, "Длительность расчета: {}\n", stop_timer(taken->started));
     ctx_external.ctx_helper.clear_plan_id();
     if (taken->params.exit_when_all_plans_are_processed) exit_when_idle = true;

@@ -1,7 +1,10 @@
 #include "params/plan_params.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 #include "core/fixed_point.h"
@@ -18,7 +21,7 @@ WriteBatchSize WriteBatchSize::from_setting(int64_t setting) {
   return WriteBatchSize(static_cast<uint64_t>(setting));
 }
 
-void PlanParams::check_usable() const {
+void PlanParams::check_usable(const std::function<std::string(std::string_view name)>& where) const {
   const std::pair<std::string_view, int64_t> multipliers[] = {
       {"qty_multiplier", qty_multiplier},
       {"norm_multiplier", norm_multiplier},
@@ -27,11 +30,14 @@ void PlanParams::check_usable() const {
       {"complete_percent_multiplier", complete_percent_multiplier},
       {"tech_loss_percent_multiplier", tech_loss_percent_multiplier},
   };
-  for (const auto& [name, value] : multipliers)
-    if (!is_valid_multiplier(value))
-      throw_error("Недопустимое значение параметра плана `{}`: {}. Множитель должен быть степенью десяти от 1 до "
-                  "1000000000000.",
-                  name, value);
+  for (const auto& [name, value] : multipliers) {
+    if (is_valid_multiplier(value)) continue;
+    std::string message = fmt::format("Недопустимое значение параметра плана `{}`: {}. Множитель должен быть "
+                                      "степенью десяти от 1 до 1000000000000.",
+                                      name, value);
+    if (where) throw_error_at(std::move(message), where(name));
+    throw Error(std::move(message));
+  }
 }
 
 Uid PlanParams::get_section_id(int32_t variant_id) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,9 @@ struct PlanParams {
   // Throws an error value for settings that the writing and the fixed-point
   // arithmetic cannot work with: a writer multiplier that is not a power of
   // ten from 1 to 10^12. (The write batch size is checked as it is set.)
-  void check_usable() const;
+  // `where`, when given, names a parameter's source; it goes first in the
+  // error's causes.
+  void check_usable(const std::function<std::string(std::string_view name)>& where = {}) const;
 
   // The section identifier of a plan-section code; stops the process for a
   // code the metadata does not map.

@@ -18,7 +18,11 @@ inline constexpr int32_t SECTION_MES = 4;
 // The section identifier of a plan-section code. A code the map does not
 // hold means inconsistent control data: the process stops.
 inline const Uid& section_id_or_stop(const HashMap<int32_t, Uid>& sections, int32_t section_code) {
-  return find_or_stop(sections, section_code);
+  return find_or_stop(sections, section_code, [&] {
+    return fmt::format("{}\nCaused by: раздел плана с кодом {} не найден в object_types (partition_name = "
+                       "plan_sections)",
+                       MISSING_KEY_MESSAGE, section_code);
+  });
 }
 
 }  // namespace tekro

@@ -45,7 +45,10 @@ void write_message_types_to_db(const PlanParams& params, TransactionCtx& transac
                                WriteStatistics& statistics) {
   check_common_section(variant_id);
   // The table belongs to no plan: it is emptied and written whole, so it
-  // holds exactly one row per type however many plans wrote it.
+  // holds exactly one row per type however many plans wrote it. Under READ
+  // COMMITTED a delete running beside another writer's would miss the rows
+  // that writer is adding; the lock makes the writers take turns.
+  transaction.lock_table_for_rewrite("message_types");
   transaction.delete_rows("message_types");
   write_to_db(transaction, "message_types", message_types(), NoData{}, &params,
               WriteOptions::make(variant_id, false, params.write_batch_size, statistics));

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/error.h"
 #include "core/helpers.h"
 #include "core/text_log.h"
 #include "db/ctx.h"
@@ -46,6 +49,18 @@ int32_t elapsed_ms(TimerInstant started) {
   return static_cast<int32_t>(ms);
 }
 
+// "запись строки 21 очереди записи (таблица `messages`) во внутренней базе
+// `ib`": what failed, for the error's causes.
+std::string describe_queue_row(std::string_view what, const TableQueueRow& row, PGconn* conn, bool is_internal) {
+  const char* dbname = conn != nullptr ? PQdb(conn) : nullptr;
+  return fmt::format("{} строки {} очереди записи (таблица `{}`) во {} базе `{}`", what, row.line_number,
+                     row.table_pg_name, is_internal ? "внутренней" : "внешней", dbname != nullptr ? dbname : "");
+}
+
+std::string describe_queue_row(std::string_view what, const TableQueueRow& row, const TransactionCtx& transaction) {
+  return describe_queue_row(what, row, transaction.client(), transaction.is_internal());
+}
+
 }  // namespace
 
 void write_to_db(const TablesData& tables_data, const PlanParams& params, const GlobalParams& global_params,
@@ -65,13 +80,25 @@ void write_to_db(const TablesData& tables_data, const PlanParams& params, const 
     add_row_to_plan_statistics(params, row.table_pg_name, row.variant_id, row.is_extension, write_queue);
     for (TransactionCtx& transaction : transactions) {
       bool applies = transaction.is_internal() ? row.write_internal : row.write_external;
-      if (applies)
+      if (!applies) continue;
+      try {
         write_table_to_db(tables_data, params, transaction, row.table_pg_name, row.variant_id, row.is_extension,
                           counters);
+      } catch (const Error&) {
+        rethrow_with_location(describe_queue_row("запись", row, transaction));
+      }
     }
     // External first: when the internal commit then fails, the row stays
     // written in the external database only.
-    for (TransactionCtx& transaction : transactions) transaction.commit();
+    for (TransactionCtx& transaction : transactions) {
+      PGconn* conn = transaction.client();
+      bool is_internal = transaction.is_internal();
+      try {
+        transaction.commit();
+      } catch (const Error&) {
+        rethrow_with_location(describe_queue_row("фиксация", row, conn, is_internal));
+      }
+    }
     update_last_plan_statistics_row(params, "duration_ms", elapsed_ms(row_started));
   }
   TEKRO_LOG(1, "Результаты записаны в базу данных. Длительность: {}", stop_timer(started));
