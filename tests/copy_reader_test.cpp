@@ -181,6 +181,20 @@ struct MultiTypeCase {
   std::string error = {};
 };
 
+TEST(CopyReaderTest, FieldsTakenAndFieldTextsForMessages) {
+  const std::string line = std::string("a\\\x02b") + '\x02' + "c" + '\x02' + "d";
+  tekro::RowReader reader(line);
+  EXPECT_EQ(reader.fields_taken(), 0u);
+  EXPECT_EQ(reader.get("one"), "a\\\x02b");
+  EXPECT_EQ(reader.fields_taken(), 1u);
+  reader.get("two");
+  reader.get("three");
+  EXPECT_EQ(reader.fields_taken(), 3u);
+  EXPECT_EQ(tekro::RowReader::field_of(line, 0), "a\\\x02b");
+  EXPECT_EQ(tekro::RowReader::field_of(line, 2), "d");
+  EXPECT_EQ(tekro::RowReader::field_of(line, 3), "");
+}
+
 TEST(CopyReaderTest, MultiTypePairs) {
   Uid uid = Uid::from_uid_str("00112233-4455-6677-8899-aabbccddeeff");
   const MultiTypeCase cases[] = {

@@ -1,6 +1,16 @@
 // Connections, transactions, the statement cache and the deletes, against
 // the real server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
 #include "db/ctx.h"
@@ -82,6 +92,77 @@ TEST(CtxTest, SessionReadsTimestampsInIsoWhateverTheServerDefault) {
   PgResult result = exec_params(ctx->client(), "SELECT TIMESTAMP '2024-03-05 07:08:09'::text", {}, PGRES_TUPLES_OK);
   EXPECT_STREQ(PQgetvalue(result.get(), 0, 0), "2024-03-05 07:08:09");
   EXPECT_STREQ(PQparameterStatus(ctx->client(), "client_encoding"), "UTF8");
+}
+
+// The value of a connection keyword as libpq uses it on `conn`.
+std::string conninfo_value(PGconn* conn, std::string_view keyword) {
+  std::string value;
+  PQconninfoOption* options = PQconninfo(conn);
+  for (PQconninfoOption* option = options; option->keyword != nullptr; ++option)
+    if (option->keyword == keyword && option->val != nullptr) value = option->val;
+  PQconninfoFree(options);
+  return value;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(CtxTest, ConnectionsHaveNetworkLimitsThatLibpqsEnvironmentOverrides) {
+  PgTestDb db;
+  PgConn conn = open_pg_connection(db.host(), db.user(), db.name(), "");
+  EXPECT_EQ(conninfo_value(conn.get(), "connect_timeout"), "10");
+  EXPECT_EQ(conninfo_value(conn.get(), "keepalives"), "1");
+  EXPECT_EQ(conninfo_value(conn.get(), "keepalives_idle"), "30");
+  EXPECT_EQ(conninfo_value(conn.get(), "keepalives_interval"), "10");
+  EXPECT_EQ(conninfo_value(conn.get(), "keepalives_count"), "3");
+  EXPECT_EQ(conninfo_value(conn.get(), "tcp_user_timeout"), "60000");
+
+  ScopedEnv timeout("PGCONNECT_TIMEOUT", "25");
+  PgConn overridden = open_pg_connection(db.host(), db.user(), db.name(), "");
+  EXPECT_EQ(conninfo_value(overridden.get(), "connect_timeout"), "25");
+}
+
+TEST(CtxTest, AServerThatNeverAnswersEndsInAnErrorInsteadOfAWait) {
+  // A socket that takes connections into its backlog and never answers:
+  // the client's start-up message gets no reply.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string port = std::to_string(ntohs(address.sin_port));
+
+  ScopedEnv port_env("PGPORT", port.c_str());
+  ScopedEnv timeout("PGCONNECT_TIMEOUT", "2");
+  auto started = std::chrono::steady_clock::now();
+  try {
+    open_pg_connection("127.0.0.1", "nobody", "nothing", "");
+    ADD_FAILURE() << "connected to a server that never answers";
+  } catch (const Error& error) {
+    EXPECT_NE(error_report(error).find("timeout expired"), std::string::npos) << error_report(error);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ::close(listener);
 }
 
 TEST(CtxTest, WrongPasswordReportsTheServerReasonWithoutThePassword) {

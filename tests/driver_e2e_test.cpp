@@ -2,11 +2,6 @@
 // start-up output and exit codes, a whole plan from status 2 to 70 with its
 // statistics and message tables in both databases, and the failures that
 // leave a plan waiting (2) or half written (10).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +27,7 @@
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "support/source_files.h"
+#include "support/tekro_process.h"
 #include "support/temp_dir.h"
 
 namespace tekro {
@@ -45,14 +41,11 @@ using testing::Row;
 using testing::Rows;
 
 constexpr const char* PLAN = "a0000000-0000-0000-0000-000000000003";
-constexpr const char* PASSWORD = "e2e-Pa55word";
+constexpr const char* PASSWORD = testing::TEST_PASSWORD;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
+using testing::global_params_text;
+using testing::run_tekro;
+using testing::RunResult;
 using testing::source_dir;
 
 std::string read_file(const std::string& path) {
@@ -63,47 +56,6 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// Runs the program in `cwd` with `args` (after its name). A run that does
-// not end within the timeout is killed and fails the test.
-RunResult run_tekro(const testing::TempDir& cwd, const std::vector<std::string>& args) {
-  std::string out_path = cwd.file("stdout.txt");
-  std::string err_path = cwd.file("stderr.txt");
-  std::vector<std::string> argv_text = {TEKRO_EXECUTABLE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.path().c_str()) != 0)
-      ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "tekro did not end within 60 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = cwd.read("stdout.txt");
-  result.err = cwd.read("stderr.txt");
-  return result;
-}
-
 // What every run prints first: the argument list, the object-type codes
 // and an empty line.
 std::string startup_header(const std::vector<std::string>& args) {
@@ -112,25 +64,6 @@ std::string startup_header(const std::vector<std::string>& args) {
   std::string header = "Args: [";
   for (size_t i = 0; i < all.size(); ++i) header += (i ? ", \"" : "\"") + all[i] + "\"";
   return header + "]\n" + object_type_codes_text() + "\n";
-}
-
-std::string toml_string(std::string_view text) { return fmt::format("\"{}\"", text); }
-
-// The global parameters file for the databases of `g`, with PASSWORD as
-// both passwords.
-std::string global_params_text(const GlobalParams& g, int text_log_level) {
-  std::string text = fmt::format(
-      "write_internal = {}\nwrite_external = true\nwrite_text_log_to_db = true\ntext_log_level = {}\n"
-      "external_pg_host = {}\nexternal_pg_user = {}\nexternal_pg_dbname = {}\nexternal_pg_password = {}\n",
-      g.write_internal, text_log_level, toml_string(g.external_pg_host), toml_string(g.external_pg_user),
-      toml_string(g.external_pg_dbname), toml_string(PASSWORD));
-  if (g.write_internal)
-    text += fmt::format(
-        "internal_pg_host = {}\ninternal_pg_user = {}\ninternal_pg_dbname = {}\n"
-        "internal_pg_password = '''{}'''\n",
-        toml_string(g.internal_pg_host), toml_string(g.internal_pg_user), toml_string(g.internal_pg_dbname),
-        PASSWORD);
-  return text;
 }
 
 // Start-up faults stop the program before it connects: these tests need no
@@ -427,6 +360,10 @@ TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(run.err, StartsWith("Error: "));
   EXPECT_THAT(run.err, HasSubstr("refused at commit"));
+  // The database and the queue row are named among the causes.
+  EXPECT_THAT(run.err, HasSubstr(fmt::format("\nCaused by: фиксация строки 20 очереди записи (таблица `messages`) во "
+                                             "внутренней базе `{}`",
+                                             internal().name())));
   EXPECT_EQ(plan_status(), "10");
   EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", messages)), (Rows{{"0"}}));

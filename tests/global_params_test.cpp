@@ -44,8 +44,8 @@ TEST(GlobalParamsTest, MaskingCoversEveryValueForm) {
       {"\"external_pg_password\" = \"quoted key\"\n", "\"external_pg_password\" = \"********\"\n"},
       {"  external_pg_password\t=\t12345\n", "  external_pg_password\t=\t********\n"},
       {"internal_pg_password = [\"a\",\n  \"b\"]\n", "internal_pg_password = ********\n"},
-      {"external_pg_password = \"unterminated\nuser = \"u\"\n",
-       "external_pg_password = \"********\nuser = \"u\"\n"},
+      // Where a value does not end, nothing after it is shown.
+      {"external_pg_password = \"unterminated\nuser = \"u\"\n", "external_pg_password = \"********"},
       {"external_pg_password = '''never closed\nuser = \"u\"\n", "external_pg_password = '''********"},
       {"external_pg_password = \"\"\n", "external_pg_password = \"********\"\n"},
       // A password-like text inside another value is no key.
@@ -55,6 +55,59 @@ TEST(GlobalParamsTest, MaskingCoversEveryValueForm) {
       {"[extra]\ninternal_pg_password = \"nested\"\n", "[extra]\ninternal_pg_password = \"********\"\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(mask_password_values(c.text), c.masked) << c.text;
+}
+
+TEST(GlobalParamsTest, WhatPrecedesAPasswordNeverRevealsIt) {
+  struct Case {
+    std::string text;
+    std::string masked;
+    bool cut;  // the echo stops at the first unclear place
+  };
+  const std::string password_line = "external_pg_password = \"s3cret\"\n";
+  const Case cases[] = {
+      // A byte-order mark, as Windows editors write it, is no part of a key.
+      {"\xEF\xBB\xBF" + password_line, "\xEF\xBB\xBF" "external_pg_password = \"********\"\n", false},
+      {"a = 1\r\nexternal_pg_password = 's3cret'\r\nb = 2\r\n", "a = 1\r\nexternal_pg_password = '********'\r\nb = 2\r\n",
+       false},
+      {"when = 1979-05-27 07:32:00\n" + password_line,
+       "when = 1979-05-27 07:32:00\nexternal_pg_password = \"********\"\n", false},
+      {"t = { external_pg_password = \"s3cret\", b = 1 }\n", "t = { external_pg_password = \"********\", b = 1 }\n",
+       false},
+      // Unterminated strings and arrays, a line that is no key, and text
+      // after a value: the rest of the file is masked.
+      {"note = \"open\n" + password_line, "note = \"********", true},
+      {"note = \"\"\"open\n" + password_line, "note = \"\"\"********", true},
+      {"note = '''open\n" + password_line, "note = '''********", true},
+      {"list = [1,\n" + password_line, "list = [********", true},
+      {"t = { a = 1\n" + password_line, "t = {********", true},
+      {"what is this\n" + password_line, "********", true},
+      {"a = \"x\" \"y\"\n" + password_line, "a = \"x\" ********", true},
+      {"[table\n" + password_line, "********", true},
+      // The parser refuses the file where the scanner sees a closed string:
+      // masked from the statement that holds the fault.
+      {"note = \"\"\"\\q\n" + password_line + "\"\"\"\n", "********", true},
+      {password_line + "x = 1\nx = 2\n", "external_pg_password = \"********\"\nx = 1\n********", true},
+  };
+  for (const Case& c : cases) {
+    PasswordMaskResult result = mask_passwords(c.text);
+    EXPECT_EQ(result.text, c.masked) << c.text;
+    EXPECT_EQ(result.masked_from != std::string::npos, c.cut) << c.text;
+    EXPECT_THAT(result.text, Not(HasSubstr("s3cret")));
+  }
+}
+
+TEST(GlobalParamsTest, FileWithAByteOrderMarkIsReadAndItsPasswordMasked) {
+  testing::TempDir dir;
+  std::string base(REQUIRED_KEYS);
+  std::string password_line = "external_pg_password = \"ext-secret\"\n";
+  base.erase(base.find(password_line), password_line.size());
+  std::string path = dir.write("g.toml", "\xEF\xBB\xBF" + password_line + base);
+  ::testing::internal::CaptureStdout();
+  GlobalParams params = GlobalParams::read_from_file(path);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_THAT(out, HasSubstr("Global parameters file:\n\xEF\xBB\xBF" "external_pg_password = \"********\"\n"));
+  EXPECT_THAT(out, Not(HasSubstr("ext-secret")));
+  EXPECT_EQ(params.external_pg_password, "ext-secret");
 }
 
 TEST(GlobalParamsTest, EchoShowsTheFileWithPasswordsMaskedAndReadsAllKeys) {

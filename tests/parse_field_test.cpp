@@ -229,6 +229,20 @@ TEST(DateTimeTest, PrintsFractionOnlyWhenNotZero) {
   }
 }
 
+TEST(DateTimeTest, CheckedAdditionStaysInTheSupportedRange) {
+  const NaiveDateTime last = NaiveDateTime::from_ymd_hms(262142, 12, 31, 23, 59, 59, 5);
+  const NaiveDateTime first = NaiveDateTime::from_ymd_hms(-262143, 1, 1);
+  EXPECT_EQ(last.plus_secs(-1).checked_plus_secs(1), last);
+  EXPECT_EQ(last.checked_plus_secs(1), std::nullopt);
+  EXPECT_EQ(first.checked_plus_secs(-1), std::nullopt);
+  EXPECT_EQ(first.checked_plus_secs(0), first);
+  // A plan's horizon: the largest 32-bit number of days leaves the range.
+  NaiveDateTime begin = NaiveDateTime::from_ymd_hms(2024, 3, 1);
+  EXPECT_EQ(begin.checked_plus_secs(int64_t(2147483647) * tekro::SECS_PER_DAY), std::nullopt);
+  EXPECT_EQ(begin.checked_plus_secs(90 * tekro::SECS_PER_DAY), NaiveDateTime::from_ymd_hms(2024, 5, 30));
+  EXPECT_EQ(begin.checked_plus_secs(INT64_MAX), std::nullopt);
+}
+
 TEST(DateTimeTest, CalendarHoldsOverTheWholeYearRange) {
   // Independent of the conversion code: 400 Gregorian years are 146097 days
   // wherever they start, and February has 29 days by the leap rule.

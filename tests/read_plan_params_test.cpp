@@ -153,10 +153,14 @@ TEST_F(ReadPlanParamsTest, UnknownCommandLineKeysAreKeptInTheirCopyForm) {
 }
 
 TEST_F(ReadPlanParamsTest, UnknownNameInARowAndOnTheCommandLineGivesOneMessage) {
+  // COPY sends a backslash or a tab inside a row's text escaped; a typed
+  // name is escaped by the same rule, so each reads as one unknown name.
   add_row(PLAN, "no_such_parameter", "1");
   add_row(PLAN, "a\\b", "1");
-  read({"no_such_parameter=2", "a\\b=2"});
-  EXPECT_EQ(unknown_names(), (std::vector<std::string>{"no_such_parameter", "a\\\\b"}));
+  db.exec(fmt::format("INSERT INTO plan_parameters VALUES ('{}', E'tab\\there', '1')", PLAN));
+  read({"no_such_parameter=2", "a\\b=2", "tab\there=2", "form\ffeed=1"});
+  EXPECT_EQ(unknown_names(),
+            (std::vector<std::string>{"no_such_parameter", "a\\\\b", "tab\\there", "form\\ffeed"}));
 }
 
 TEST_F(ReadPlanParamsTest, PlanRowMetadataAndMasterPlanFixUps) {
@@ -186,7 +190,7 @@ TEST_F(ReadPlanParamsTest, MasterPlanFromARow) {
   EXPECT_EQ(read().master_plan_id, PLAN);
 }
 
-TEST_F(ReadPlanParamsTest, UnparsableValuesAndUnusableSettingsAreErrors) {
+TEST_F(ReadPlanParamsTest, UnparsableValuesAndUnusableSettingsAreErrorsNamingTheSource) {
   struct Case {
     std::string name, value, message;
     bool on_command_line = false;
@@ -197,7 +201,9 @@ TEST_F(ReadPlanParamsTest, UnparsableValuesAndUnusableSettingsAreErrors) {
       {"run_mrp", "false=x", "Could not parse bool: `false=x`", true},
       {"norm_multiplier", "500", "`norm_multiplier`: 500"},
       {"write_batch_size", "0", "`write_batch_size`: 0", true},
+      {"master_plan_id", "A0000000-0000-0000-0000-000000000002", "должен быть записан строчными буквами"},
   };
+  const std::string row_source = fmt::format("из таблицы plan_parameters (план `{}`, строка 1 прочитанных)", PLAN);
   for (const Case& c : cases) {
     db.exec("DELETE FROM plan_parameters");
     std::vector<std::string> args;
@@ -209,9 +215,33 @@ TEST_F(ReadPlanParamsTest, UnparsableValuesAndUnusableSettingsAreErrors) {
       read(args);
       ADD_FAILURE() << c.name << " = " << c.value << " was accepted";
     } catch (const Error& error) {
-      EXPECT_THAT(error_report(error), HasSubstr(c.message));
+      // The message first, as before; where it came from is its first cause.
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+      std::string source = c.on_command_line ? "из командной строки (аргумент 2)" : row_source;
+      EXPECT_THAT(error_report(error),
+                  HasSubstr(fmt::format("\nCaused by: параметр плана `{}` {}", c.name, source)));
     }
   }
+
+  // A value the file gave is named with the file.
+  db.exec("DELETE FROM plan_parameters");
+  std::string text(DEFAULT_FILE);
+  text.replace(text.find("norm_multiplier = 1000"), 22, "norm_multiplier = 7");
+  file_path = dir.write("default_plan_params.toml", text);
+  try {
+    read();
+    ADD_FAILURE() << "norm_multiplier = 7 was accepted";
+  } catch (const Error& error) {
+    EXPECT_THAT(error_report(error), HasSubstr(fmt::format("Caused by: параметр плана `norm_multiplier` из файла "
+                                                           "параметров плана `{}`",
+                                                           file_path)));
+  }
+}
+
+TEST_F(ReadPlanParamsTest, StopInsideTheSetterNamesTheParameter) {
+  add_row(PLAN, "master_plan_id", "junk");
+  EXPECT_EXIT(read(), ExitedWithCode(101),
+              "uid = junk(.|\n)*Caused by: параметр плана `master_plan_id` из таблицы plan_parameters");
 }
 
 TEST_F(ReadPlanParamsTest, ArgumentWithoutEqualsStopsForEveryPlan) {

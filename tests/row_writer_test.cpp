@@ -216,6 +216,9 @@ TEST(RowWriterTest, StoredTextsGoAsTheyAreMadeTextsAreEscaped) {
 
   const std::string made = "C:\\dir\x02tab\nline\rend";
   EXPECT_EQ(text_of(MadeText{made}, EXTERNAL_FIELD_WRITE_OPTS), "C:\\\\dir\\\x02tab\\nline\\rend");
+  // Every escape that COPY itself writes, so that a made text equals the
+  // same text read back from a table.
+  EXPECT_EQ(text_of(MadeText{"t\tb\bf\fv\v\x01"}, EXTERNAL_FIELD_WRITE_OPTS), "t\\tb\\bf\\fv\\v\x01");
   EXPECT_EQ(text_of(MadeText{"plain"}, internal()), "plain");
   EXPECT_EQ(text_of(MadeText{""}, internal()), "");
 

@@ -1,4 +1,5 @@
 // Reading tables by COPY: whole tables, conditions and plan layers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/error.h"
@@ -130,6 +131,12 @@ TEST_F(LayeredReadTest, AParseErrorInTheLastLayerFailsTheWholeRead) {
     FAIL() << "the read succeeded";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Could not parse i64: `\\N`");
+    // The rows have no plan column: the layer's condition names the plan.
+    EXPECT_THAT(error_report(error),
+                ::testing::MatchesRegex(fmt::format(
+                    "Could not parse i64: `\\\\N`\nCaused by: таблица `demands`, строка [0-9] прочитанных, "
+                    "столбец `qty` \\(условие чтения: plan_id = '{}' AND section_id = '{}'\\)",
+                    COMMON, SECTION_COMMON_ID)));
   }
 }
 
@@ -196,6 +203,63 @@ TEST(TableReaderTest, TrailingCarriageReturnsAreStrippedAndEscapesKept) {
   EXPECT_EQ(rows[1].b, "tab\\there");
   EXPECT_EQ(rows[2].a, "");
   EXPECT_EQ(rows[2].b, "");
+}
+
+struct Stock {
+  std::string plan_id;
+  Uid item_id;
+  int64_t qty = 0;
+  template <class Reader>
+  static Stock read_from_row(Reader& reader, const NoData&) {
+    Stock row;
+    row.plan_id = reader.template get_parsed<std::string>("plan_id");
+    row.item_id = reader.template get_parsed<Uid>("item_id");
+    row.qty = reader.template get_parsed<int64_t>("qty");
+    return row;
+  }
+};
+class TableReaderLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.exec("CREATE TABLE stock (plan_id text, item_id text, qty bigint)");
+    db.exec("INSERT INTO stock VALUES ('p1', '00000000-0000-0000-0000-000000000001', 1), "
+            "('p2', '00000000-0000-0000-0000-000000000002', NULL), ('p3', 'junk', 3)");
+    ctx = Ctx::connect_to_external_db(testing::global_params_for(db));
+  }
+  std::vector<Stock> read(std::string_view table, std::string_view condition) {
+    TransactionCtx tx = ctx->start_transaction();
+    return tx.read_table_from_db_without_log<Stock>(table, condition, NoData{});
+  }
+  PgTestDb db;
+  std::unique_ptr<Ctx> ctx;
+};
+
+TEST_F(TableReaderLocationTest, AParseErrorNamesTableRowColumnAndTheRowsPlan) {
+  try {
+    read("stock", "plan_id <> 'p3' ORDER BY plan_id");
+    FAIL() << "the read succeeded";
+  } catch (const Error& error) {
+    EXPECT_EQ(error_report(error),
+              "Could not parse i64: `\\N`\nCaused by: таблица `stock`, строка 2 прочитанных, столбец `qty`, plan_id "
+              "строки `p2`, item_id строки `00000000-0000-0000-0000-000000000002` (условие чтения: plan_id <> 'p3' "
+              "ORDER BY plan_id)");
+  }
+}
+
+TEST_F(TableReaderLocationTest, AFailedReadNamesTheTable) {
+  try {
+    read("no_such_table", "true");
+    FAIL() << "the read succeeded";
+  } catch (const Error& error) {
+    EXPECT_THAT(error_report(error), ::testing::HasSubstr("Caused by: чтение таблицы `no_such_table` с условием true"));
+    EXPECT_THAT(innermost_message(error), ::testing::HasSubstr("no_such_table"));
+  }
+}
+
+TEST_F(TableReaderLocationTest, AStopInAFieldParserNamesTheRowToo) {
+  EXPECT_EXIT(read("stock", "plan_id = 'p3'"), ::testing::ExitedWithCode(101),
+              "uid = junk(.|\n)*\nCaused by: таблица `stock`, строка 1 прочитанных, столбец `item_id`, plan_id "
+              "строки `p3`, item_id строки `junk` \\(условие чтения: plan_id = 'p3'\\)");
 }
 
 TEST(TableReaderTest, AnEmptyTableGivesNoRows) {

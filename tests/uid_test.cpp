@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error.h"
 #include "core/hash.h"
 #include "core/multi_type.h"
 #include "core/parse_field.h"
@@ -43,6 +44,20 @@ TEST(UidTest, SampleIdentifierInEveryForm) {
   EXPECT_EQ(escaped.size(), 35u);
 
   EXPECT_EQ(Uid::from_uid_str(uid.to_string()), uid);
+}
+
+TEST(UidTest, IdentifiersThatSelectRowsMustBeWrittenInLowerCase) {
+  EXPECT_EQ(Uid::from_matched_uid_str("00112233-4455-6677-8899-aabbccddeeff"), Uid::from_uid_str(SAMPLE_TEXT));
+  EXPECT_TRUE(Uid::from_matched_uid_str("").is_zero());
+  EXPECT_TRUE(Uid::from_matched_uid_str("\\N").is_zero());
+  try {
+    Uid::from_matched_uid_str(SAMPLE_TEXT);
+    ADD_FAILURE() << "upper case was accepted";
+  } catch (const tekro::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "Идентификатор `00112233-4455-6677-8899-AABBCCDDEEFF` должен быть записан строчными буквами "
+                 "(`00112233-4455-6677-8899-aabbccddeeff`): строки, связанные с ним, ищутся по его тексту");
+  }
 }
 
 TEST(UidTest, BlockHelpers) {

@@ -54,8 +54,10 @@ class PasswordScanner {
       size_t start = pos_;
       statement_starts.push_back(start);
       bool ok = t_[pos_] == '[' ? table_header() : key_value(false);
+      // A construct that fails marks its own content; a key that fails
+      // marks its statement.
       if (!ok) {
-        unsure(start);
+        if (unsure_at == NPOS) unsure(start);
         break;
       }
       if (!at_line_end()) unsure(pos_);
@@ -343,7 +345,10 @@ size_t parser_refusal_point(std::string_view text, const std::vector<size_t>& st
 PasswordMaskResult mask_passwords(std::string_view toml_text) {
   PasswordScanner scanner(toml_text);
   scanner.scan();
-  size_t cut = std::min(scanner.unsure_at, parser_refusal_point(toml_text, scanner.statement_starts));
+  // The scanner's own point is the more precise one; the parser's refusal
+  // counts where the scanner saw nothing unclear.
+  size_t cut = scanner.unsure_at != NPOS ? scanner.unsure_at
+                                         : parser_refusal_point(toml_text, scanner.statement_starts);
 
   std::vector<ValueSpan> spans = std::move(scanner.spans);
   // A value inside a masked array or table is covered by the outer mask.

@@ -13,8 +13,9 @@
 //      string, array or inline table, a line that is no key/value pair, a
 //      header or anything after a value), everything from there to the end
 //      of the file is masked.
-//   4. When the TOML parser refuses the file, everything from the start of
-//      the statement that holds the parser's error is masked as well.
+//   4. When the scanner sees nothing unclear but the TOML parser refuses
+//      the file (a bad escape, a repeated key), everything from the start
+//      of the statement that holds the parser's error is masked.
 // Everything before the first such point is echoed unchanged except the
 // password values.
 #pragma once

@@ -3,6 +3,7 @@
 // supported range prints as a text that reads back to it.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&nanos, data + 8, 4);
     uint64_t span = static_cast<uint64_t>(highest.secs - lowest.secs) + 1;
     int64_t secs = lowest.secs + static_cast<int64_t>(static_cast<uint64_t>(raw) % span);
-    check_round_trip(NaiveDateTime{secs, nanos % 1'000'000'000});
+    NaiveDateTime value{secs, nanos % 1'000'000'000};
+    check_round_trip(value);
+    // Checked addition: a result exactly when the sum is in the range.
+    if (size >= 20) {
+      int64_t delta;
+      std::memcpy(&delta, data + 12, 8);
+      std::optional<NaiveDateTime> sum = value.checked_plus_secs(delta);
+      __int128 exact = static_cast<__int128>(secs) + delta;
+      bool in_range = exact >= lowest.secs && exact <= highest.secs;
+      FUZZ_CHECK(sum.has_value() == in_range);
+      if (sum) check_round_trip(*sum);
+    }
   }
   return 0;
 }

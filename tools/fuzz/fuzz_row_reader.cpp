@@ -32,6 +32,8 @@ void check_split(std::string_view line) {
                  field.data() + field.size());
       if (fields++ > 0) joined += COPY_DELIMITER;
       joined += field;
+      FUZZ_CHECK(reader.fields_taken() == fields);
+      FUZZ_CHECK(RowReader::field_of(line, fields - 1) == field);
       FUZZ_CHECK(fields <= line.size() + 1);
     }
   } catch (const fuzz::FuzzStop&) {
