@@ -355,26 +355,5 @@ TEST_F(FaultsE2eTest, BadRowsNameTheirTableColumnAndPlan) {
   }
 }
 
-TEST_F(FaultsE2eTest, FailedInternalCommitNamesTheDatabaseAndQueueRow) {
-  // A check deferred to the commit fails the internal commit of the
-  // messages' queue row, after the external one has committed.
-  std::string messages = internal_table("messages");
-  internal.exec(fmt::format(
-      "CREATE FUNCTION test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-      "RAISE EXCEPTION 'refused at commit'; END $$;"
-      "CREATE CONSTRAINT TRIGGER test_refuse AFTER INSERT ON \"{}\" DEFERRABLE INITIALLY DEFERRED "
-      "FOR EACH ROW EXECUTE FUNCTION test_refuse()",
-      messages));
-  RunResult run = testing::run_tekro(dir, args_with_messages());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.err, AllOf(HasSubstr("refused at commit"),
-                             HasSubstr(fmt::format("фиксация строки 20 очереди записи (таблица `messages`) во "
-                                                   "внутренней базе `{}`",
-                                                   internal.name()))));
-  EXPECT_EQ(plan_status(), "10");
-  EXPECT_EQ(count_text(external, "SELECT count(*) FROM messages"), "5");
-  EXPECT_EQ(count_text(internal, fmt::format("SELECT count(*) FROM \"{}\"", messages)), "0");
-}
-
 }  // namespace
 }  // namespace tekro

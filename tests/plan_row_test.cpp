@@ -3,7 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "core/error.h"
 
 #include "core/helpers.h"
 #include "tables/plan.h"
@@ -16,8 +19,9 @@ constexpr std::string_view PLAN = "a0000000-0000-0000-0000-000000000003";
 constexpr std::string_view QUEUE = "a0000000-0000-0000-0000-0000000000f1";
 
 // mrp_begin_date, aps_horizon_days, plan_id, status, mrp_end_date, write_queue_id
-Plan read_plan(std::string_view begin, std::string_view horizon) {
-  return testing::read_copy_line<Plan>({begin, horizon, PLAN, "2", "\\N", QUEUE}, NoData{});
+Plan read_plan(std::string_view begin, std::string_view horizon, std::string_view plan_id = PLAN,
+               std::string_view queue_id = QUEUE) {
+  return testing::read_copy_line<Plan>({begin, horizon, plan_id, "2", "\\N", queue_id}, NoData{});
 }
 
 TEST(PlanRowTest, AbsentOrZeroHorizonMeansAThousandDays) {
@@ -45,6 +49,26 @@ TEST(PlanRowTest, AbsentBeginDateIsTheTimeOfTheRead) {
   EXPECT_EQ(plan.plan_id, Uid::from_uid_str(PLAN));
   EXPECT_EQ(plan.write_queue_id, Uid::from_uid_str(QUEUE));
   EXPECT_FALSE(plan.mrp_end_date.has_value());
+}
+
+TEST(PlanRowDeathTest, AHorizonEndBeyondTheDateRangeStops) {
+  EXPECT_EXIT(read_plan("2024-03-01 08:00:00", "2147483647"), ::testing::ExitedWithCode(101),
+              "Переполнение даты и времени: начало плана 2024-03-01 08:00:00 плюс горизонт APS 2147483647 дн\\.");
+  EXPECT_EXIT(read_plan("+262142-12-01 00:00:00", "31"), ::testing::ExitedWithCode(101), "Переполнение даты");
+}
+
+TEST(PlanRowTest, IdsInAnotherCaseThanTheWrittenOneAreRefused) {
+  // Statements find the plan's rows by the lower-case text the system
+  // writes: an upper-case id would match nothing and loop for ever.
+  for (auto [plan_id, queue_id] : {std::pair{std::string_view("A0000000-0000-0000-0000-000000000003"), QUEUE},
+                                   std::pair{PLAN, std::string_view("A0000000-0000-0000-0000-0000000000F1")}}) {
+    try {
+      read_plan("2024-03-01 08:00:00", "30", plan_id, queue_id);
+      ADD_FAILURE() << "accepted " << plan_id << " " << queue_id;
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("должен быть записан строчными буквами"));
+    }
+  }
 }
 
 }  // namespace
