@@ -123,17 +123,17 @@ std::string TransactionCtx::RowLocation::describe() const {
   if (reader != nullptr) {
     size_t taken = reader->fields_taken();
     if (taken > 0 && taken <= columns.size()) text += fmt::format(", столбец `{}`", columns[taken - 1]);
+    // The row's plan and its own identifier, where the read has them: the
+    // operator's way to the row.
+    auto show = [&](auto column) {
+      if (column != columns.end())
+        text += fmt::format(", {} строки `{}`", *column, RowReader::field_of(line, size_t(column - columns.begin())));
+    };
+    show(std::find(columns.begin(), columns.end(), std::string_view("plan_id")));
+    show(std::find_if(columns.begin(), columns.end(), [](std::string_view column) {
+      return column.ends_with("_id") && column != "plan_id" && column != "section_id";
+    }));
   }
-  // The row's plan and its own identifier, where the read has them: the
-  // operator's way to the row.
-  auto show = [&](auto column) {
-    if (column != columns.end())
-      text += fmt::format(", {} строки `{}`", *column, RowReader::field_of(line, size_t(column - columns.begin())));
-  };
-  show(std::find(columns.begin(), columns.end(), std::string_view("plan_id")));
-  show(std::find_if(columns.begin(), columns.end(), [](std::string_view column) {
-    return column.ends_with("_id") && column != "plan_id" && column != "section_id";
-  }));
   if (condition) text += fmt::format(" (условие чтения: {})", *condition);
   return text;
 }

@@ -105,6 +105,11 @@ class TransactionCtx {
       line = text;
       reader = &row_reader;
     }
+    // The line's buffer and reader are gone once it is parsed.
+    void between_lines() {
+      line = {};
+      reader = nullptr;
+    }
     // "table `plans`, line 3 of the read, column `plan_id`, ..."
     std::string describe() const;
     static std::string describe_read(std::string_view table, std::optional<std::string_view> condition);
@@ -142,6 +147,7 @@ class TransactionCtx {
           where.failed = true;
           rethrow_with_location(where.describe());
         }
+        where.between_lines();
       }
       std::string describe() const override { return where.describe(); }
     } sink(data, RowLocation(table, condition, columns));

@@ -73,6 +73,8 @@ void wait_for_plan_and_process(const GlobalParams& global_params, Ctx& ctx_exter
   for (;;) {
     std::optional<TakenPlan> taken = take_waiting_plan(ctx_external, meta_data, default_plan_params_path, args);
     if (!taken) {
+      // Plans that other processes hold count as none: this process would
+      // not take them.
       if (exit_when_idle) return;
       std::this_thread::sleep_for(POLL_INTERVAL);
       continue;
