@@ -103,7 +103,7 @@ TEST(GlobalParamsTest, FileWithAByteOrderMarkIsReadAndItsPasswordMasked) {
   base.erase(base.find(password_line), password_line.size());
   std::string path = dir.write("g.toml", "\xEF\xBB\xBF" + password_line + base);
   ::testing::internal::CaptureStdout();
-  GlobalParams params = GlobalParams::read_from_file(path);
+  GlobalParams params = read_global_params_file(path);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_THAT(out, HasSubstr("Global parameters file:\n\xEF\xBB\xBF" "external_pg_password = \"********\"\n"));
   EXPECT_THAT(out, Not(HasSubstr("ext-secret")));
