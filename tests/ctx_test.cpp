@@ -18,6 +18,7 @@
 #include "params/plan_sections.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/temp_dir.h"
 
 namespace tekro {
 namespace {
@@ -136,6 +137,16 @@ TEST(CtxTest, ConnectionsHaveNetworkLimitsThatLibpqsEnvironmentOverrides) {
   ScopedEnv timeout("PGCONNECT_TIMEOUT", "25");
   PgConn overridden = open_pg_connection(db.host(), db.user(), db.name(), "");
   EXPECT_EQ(conninfo_value(overridden.get(), "connect_timeout"), "25");
+
+  // The settings without a variable of their own come from a service file.
+  testing::TempDir dir;
+  std::string service_file = dir.write("pg_service.conf", "[tekro_test]\nkeepalives_idle=77\ntcp_user_timeout=5000\n");
+  ScopedEnv file("PGSERVICEFILE", service_file.c_str());
+  ScopedEnv service("PGSERVICE", "tekro_test");
+  PgConn from_service = open_pg_connection(db.host(), db.user(), db.name(), "");
+  EXPECT_EQ(conninfo_value(from_service.get(), "keepalives_idle"), "77");
+  EXPECT_EQ(conninfo_value(from_service.get(), "tcp_user_timeout"), "5000");
+  EXPECT_EQ(conninfo_value(from_service.get(), "keepalives_count"), "3");
 }
 
 TEST(CtxTest, AServerThatNeverAnswersEndsInAnErrorInsteadOfAWait) {
