@@ -83,6 +83,8 @@ TEST(GlobalParamsTest, WhatPrecedesAPasswordNeverRevealsIt) {
       {"what is this\n" + password_line, "********", true},
       {"a = \"x\" \"y\"\n" + password_line, "a = \"x\" ********", true},
       {"[table\n" + password_line, "********", true},
+      // Asterisks of the file's own stay as they are (found by fuzzing).
+      {"a = '********x'\n" + password_line, "a = '********x'\nexternal_pg_password = \"********\"\n", false},
       // A header the TOML reader stops in (found by fuzzing).
       {"write_internal = false\n[|\n" + password_line, "write_internal = false\n********", true},
       // The parser refuses the file where the scanner sees a closed string:

@@ -11,7 +11,8 @@
 //   3. when the parser refuses the whole text but reads prefix and password
 //      line alone, with MARKER in a password value, MARKER is not in the
 //      echo: nothing after a password can bring it back;
-//   4. the echo keeps the text before the first masked place unchanged.
+//   4. the echo keeps the text before the first masked place unchanged:
+//      the first difference is inside or right after a mask.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Rule 4: the first difference is a mask.
   size_t same = 0;
   while (same < text.size() && same < masked.text.size() && text[same] == masked.text[same]) ++same;
-  if (same < masked.text.size()) FUZZ_CHECK(masked.text[same] == '*');
+  // (The file may hold asterisks of its own: the echo then parts from it
+  // inside or right after a mask.)
+  if (same < masked.text.size()) {
+    size_t mask = masked.text.rfind(tekro::PASSWORD_MASK, same);
+    FUZZ_CHECK(mask != std::string::npos && mask + tekro::PASSWORD_MASK.size() >= same);
+  }
   return 0;
 }
