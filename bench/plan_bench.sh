@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# A whole generated plan, read, planned (MRP and APS) and written by tekro,
+# against the I/O floor measured in the same run: psql sending the very
+# COPY statements tekro read the plan with (to /dev/null), then psql loading
+# the very rows tekro wrote (dumped after its run) into an empty database.
+#
+#   bench/plan_bench.sh e2e        the plan at SCALE (default 1), ROUNDS runs
+#   bench/plan_bench.sh scaling    the plan at 1x and at 5x (BIG=5), ROUNDS runs each
+#   bench/plan_bench.sh shapes     the pathological shapes, small, each under a time limit
+#   bench/plan_bench.sh all        all three
+#
+#   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
+#   SEED=7 bench/plan_bench.sh e2e
+#
+# Every run plans a fresh copy of the generated database, so all runs start
+# alike. The first run of each plan is also a warm-up: it records tekro's
+# statements in the server log (for the floor) and its result tables, which
+# every later run must reproduce byte for byte. Each run prints tekro's
+# wall time, the floor, their ratio, tekro's own stage durations and its
+# peak RSS against the input's and the results' COPY text.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+MODE=${1:-e2e}
+SCALE=${SCALE:-1}
+BIG=${BIG:-5}
+ROUNDS=${ROUNDS:-3}
+SEED=${SEED:-1}
+SHAPE_SCALE=${SHAPE_SCALE:-0.05}
+SHAPE_LIMIT_SECS=${SHAPE_LIMIT_SECS:-120}
+BUILD_DIR=${BUILD_DIR:-build}
+
+PLAN=a0000000-0000-0000-0000-000000000010
+INPUT_SECTION=a1000000-0000-0000-0000-000000000001
+RESULT_TABLES=(requirements resources reserves requirement_pieces resource_pieces builds build_tree_nodes
+  resource_operations wcg_workload_matrix wcg_workload wcg_operation_workload messages message_references
+  message_types)
+
+source scripts/lib/build.sh
+tekro_install_packages
+if [[ $BUILD_DIR == build ]]; then
+  tekro_build "$ROOT" tekro plan_generator >/dev/null
+else
+  cmake --build "$BUILD_DIR" --target tekro plan_generator >/dev/null
+fi
+TEKRO=$ROOT/$BUILD_DIR/tekro
+GENERATOR=$ROOT/$BUILD_DIR/bench/plan_generator
+
+source scripts/lib/pg_cluster.sh
+WORK=$(mktemp -d /tmp/tekro-plan-bench.XXXXXX)
+chmod 755 "$WORK"
+trap 'pg_cluster_stop; rm -rf -- "$WORK"' EXIT
+pg_cluster_start >/dev/null
+# Every statement of the benchmark databases goes to the server log, with
+# the database's name in front, so that tekro's COPY statements can be
+# replayed through psql.
+psql -X -q -v ON_ERROR_STOP=1 -d postgres >/dev/null <<SQL
+ALTER SYSTEM SET log_line_prefix = '%d|';
+ALTER SYSTEM SET log_statement = 'none';
+SELECT pg_reload_conf();
+SQL
+SERVER_LOG=$PG_CLUSTER_DIR/server.log
+
+q() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+cat >"$WORK/global_params.toml" <<TOML
+write_internal = false
+write_external = true
+write_text_log_to_db = true
+text_log_level = 1
+external_pg_host = "$PGHOST"
+external_pg_user = "postgres"
+external_pg_dbname = "DBNAME"
+external_pg_password = ""
+TOML
+
+# An empty external database with the sample's metadata (object types,
+# platform table and column names) and nothing else of the sample.
+q -c "CREATE DATABASE bench_empty" postgres
+q -d bench_empty -f db/external.sql
+q -d bench_empty -f db/sample/sample_plan.sql
+q -d bench_empty <<SQL
+TRUNCATE plans, plan_parameters, meta_tables_read_queue, meta_tables_write_queue, items, boms, bom_materials,
+  routes, route_operations, mrp_schemes, allowed_substitutes_single, batch_materials, batch_operations,
+  ddmrp_stock_buffers, wcgs, wcg_capacities, builds, resources;
+SQL
+
+# Generates the plan NAME (scale, case) into its own template database.
+make_plan() {
+  local name=$1 scale=$2 shape=$3
+  mkdir -p "$WORK/$name"
+  "$GENERATOR" "$WORK/$name" "scale=$scale" "seed=$SEED" "case=$shape" >"$WORK/$name/generator.txt"
+  q -c "CREATE DATABASE tmpl_$name TEMPLATE bench_empty" postgres
+  q -d "tmpl_$name" -f "$WORK/$name/load.sql"
+  q -d "tmpl_$name" -c "VACUUM ANALYZE"
+  echo "plan $name: scale $scale, case $shape, seed $SEED: $(tail -n 1 "$WORK/$name/generator.txt")"
+}
+
+# Runs tekro once on a fresh copy of the plan's database; prints
+# "seconds peak_rss_bytes" and leaves tekro's output in $WORK/$db.out.
+run_tekro() {
+  local name=$1 db=$2 limit=${3:-0}
+  q -c "CREATE DATABASE $db TEMPLATE tmpl_$name" postgres
+  q -c "ALTER DATABASE $db SET log_statement = 'all'" postgres
+  sed "s/DBNAME/$db/" "$WORK/global_params.toml" >"$WORK/$db.toml"
+  local cmd=("$TEKRO" "global_params_path=$WORK/$db.toml"
+    "default_plan_params_path=$ROOT/config/default_plan_params.toml" exit_when_all_plans_are_processed=true)
+  ((limit == 0)) || cmd=(timeout "$limit" "${cmd[@]}")
+  local start status=0
+  start=$(now)
+  /usr/bin/time -f '%M' -o "$WORK/$db.rss" "${cmd[@]}" >"$WORK/$db.out" 2>"$WORK/$db.err" || status=$?
+  local secs
+  secs=$(elapsed "$start")
+  if ((status != 0)); then
+    echo "tekro failed on $db with code $status:" >&2
+    tail -n 20 "$WORK/$db.err" >&2
+    return 1
+  fi
+  echo "$secs $(($(tail -n 1 "$WORK/$db.rss") * 1024))"
+}
+
+# tekro's durations per stage, from its own log lines.
+stage_lines() {
+  sed -E 's/^\[INFO\]: //' "$WORK/$1.out" | grep -a -E '.+(Длительность|длительность)' | sed 's/^/    /'
+}
+
+# The statements tekro sent to database DB, from the server log: its COPY
+# reads become psql reads to standard output.
+reads_of() {
+  grep -a "^$1|LOG:  execute [^:]*: COPY .* TO stdin" "$SERVER_LOG" |
+    sed -E 's/^[^|]*\|LOG:  execute [^:]*: //; s/ TO stdin / TO STDOUT /; s/$/;/'
+}
+
+# The result tables of the plan as COPY text, one file per table, in the
+# order the rows were written (a fresh database keeps rows in insertion
+# order). Message dates are the time of the run, so they are left out of
+# the comparison files (not of the floor files).
+dump_results() {
+  local db=$1 dir=$2
+  mkdir -p "$dir"
+  local table
+  for table in "${RESULT_TABLES[@]}"; do
+    # builds and resources also hold the plan's input rows, in section 1.
+    local where="WHERE plan_id = '$PLAN'"
+    [[ $table != builds && $table != resources ]] || where+=" AND section_id <> '$INPUT_SECTION'"
+    [[ $table != message_types ]] || where=
+    q -d "$db" -c "\\copy (SELECT * FROM $table $where) TO '$dir/$table.copy'"
+  done
+  q -d "$db" -c "\\copy (SELECT plan_id, section_id, message_id, message_type_id, object_type1, object_id1,
+    object_type2, object_id2, object_type3, object_id3, object_type4, object_id4, item_id, bom_id
+    FROM messages WHERE plan_id = '$PLAN') TO '$dir/messages.compare'"
+}
+
+same_results() {
+  local a=$1 b=$2 table differ=()
+  for table in "${RESULT_TABLES[@]}"; do
+    local file=$table.copy
+    [[ $table != messages ]] || file=messages.compare
+    cmp -s "$a/$file" "$b/$file" || differ+=("$table")
+  done
+  if ((${#differ[@]} == 0)); then echo "identical"; else echo "DIFFERENT: ${differ[*]}"; fi
+}
+
+# The floor: psql reading with tekro's statements, then psql loading the
+# dumped result rows into an empty database, each in one psql process.
+floor_read() {
+  local db=$1 statements=$2 start
+  start=$(now)
+  q -d "$db" -f "$statements" >/dev/null
+  elapsed "$start"
+}
+floor_write() {
+  local dir=$1 db=$2 table start
+  q -c "CREATE DATABASE $db TEMPLATE bench_empty" postgres
+  : >"$dir/load_floor.sql"
+  for table in "${RESULT_TABLES[@]}"; do
+    echo "\\copy $table FROM '$dir/$table.copy'" >>"$dir/load_floor.sql"
+  done
+  q -d "$db" -c "TRUNCATE message_types"
+  start=$(now)
+  q -d "$db" -f "$dir/load_floor.sql"
+  elapsed "$start"
+}
+
+row_counts() {
+  local dir=$1 table total=0 line=""
+  for table in "${RESULT_TABLES[@]}"; do
+    local n
+    n=$(wc -l <"$dir/$table.copy")
+    total=$((total + n))
+    ((n == 0)) || line+=" $table $n,"
+  done
+  echo "result rows: $total ($(mb "$(cat "$dir"/*.copy | wc -c)") MB of COPY text):${line%,}"
+}
+
+# Plans NAME ROUNDS times after a warm-up run; sets BENCH_TIMES, BENCH_RSS
+# and prints one line per run.
+bench_plan() {
+  local name=$1
+  local warm=run_${name}_0
+  read -r _ _ < <(run_tekro "$name" "$warm")
+  reads_of "$warm" >"$WORK/$name/reads.sql"
+  dump_results "$warm" "$WORK/$name/results_0"
+  local input_bytes result_bytes
+  input_bytes=$(q -d "$warm" -f "$WORK/$name/reads.sql" | wc -c)
+  result_bytes=$(cat "$WORK/$name/results_0"/*.copy | wc -c)
+  INPUT_BYTES=$input_bytes
+  RESULT_BYTES=$result_bytes
+  echo "  input read by tekro: $(mb "$input_bytes") MB of COPY text in $(wc -l <"$WORK/$name/reads.sql") statements"
+  echo "  $(row_counts "$WORK/$name/results_0")"
+  echo "  tekro's stages (warm-up run):"
+  stage_lines "$warm"
+  q -c "DROP DATABASE $warm" postgres
+  BENCH_TIMES=() BENCH_RSS=() BENCH_RATIOS=()
+  local round
+  for round in $(seq 1 "$ROUNDS"); do
+    local db=run_${name}_$round
+    q -c "CREATE DATABASE read_$db TEMPLATE tmpl_$name" postgres
+    local read_secs
+    read_secs=$(floor_read "read_$db" "$WORK/$name/reads.sql")
+    q -c "DROP DATABASE read_$db" postgres
+    local secs rss
+    read -r secs rss < <(run_tekro "$name" "$db")
+    dump_results "$db" "$WORK/$name/results_$round"
+    local write_secs
+    write_secs=$(floor_write "$WORK/$name/results_$round" "floor_$db")
+    q -c "DROP DATABASE floor_$db" postgres
+    local floor
+    floor=$(awk -v a="$read_secs" -v b="$write_secs" 'BEGIN { printf "%.3f", a + b }')
+    BENCH_TIMES+=("$secs") BENCH_RSS+=("$rss") BENCH_RATIOS+=("$(ratio "$secs" "$floor")")
+    printf '  run %s: tekro %s s; floor %s s (read %s + write %s); tekro/floor %s; peak RSS %s MB = %s x (input + results COPY text); results vs warm-up: %s\n' \
+      "$round" "$secs" "$floor" "$read_secs" "$write_secs" "$(ratio "$secs" "$floor")" "$(mb "$rss")" \
+      "$(ratio "$rss" $((input_bytes + result_bytes)))" \
+      "$(same_results "$WORK/$name/results_0" "$WORK/$name/results_$round")"
+    stage_lines "$db"
+    q -c "DROP DATABASE $db" postgres
+  done
+}
+
+machine_line() {
+  echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
+}
+
+e2e() {
+  echo "== End to end: plan at scale $SCALE, $ROUNDS runs"
+  machine_line
+  make_plan e2e "$SCALE" base
+  bench_plan e2e
+  echo "  median tekro/floor: $(median "${BENCH_RATIOS[@]}") (target 1.3)"
+}
+
+scaling() {
+  echo "== Scaling: plan at 1x and ${BIG}x, $ROUNDS runs each"
+  machine_line
+  make_plan s1 1 base
+  bench_plan s1
+  local t1 rss1 bytes1
+  t1=$(median "${BENCH_TIMES[@]}") rss1=$(median "${BENCH_RSS[@]}") bytes1=$((INPUT_BYTES + RESULT_BYTES))
+  local in1=$INPUT_BYTES
+  make_plan "s$BIG" "$BIG" base
+  bench_plan "s$BIG"
+  local t5 rss5 bytes5
+  t5=$(median "${BENCH_TIMES[@]}") rss5=$(median "${BENCH_RSS[@]}") bytes5=$((INPUT_BYTES + RESULT_BYTES))
+  printf '  t(%sx)/t(1x) = %s / %s = %s (target %s)\n' "$BIG" "$t5" "$t1" "$(ratio "$t5" "$t1")" "$BIG.0"
+  printf '  peak RSS 1x %s MB = %s x input COPY text, %s x (input + results)\n' "$(mb "$rss1")" \
+    "$(ratio "$rss1" "$in1")" "$(ratio "$rss1" "$bytes1")"
+  printf '  peak RSS %sx %s MB = %s x input COPY text, %s x (input + results) (target 3)\n' "$BIG" "$(mb "$rss5")" \
+    "$(ratio "$rss5" "$INPUT_BYTES")" "$(ratio "$rss5" "$bytes5")"
+}
+
+shapes() {
+  echo "== Pathological shapes at scale $SHAPE_SCALE, limit $SHAPE_LIMIT_SECS s each"
+  machine_line
+  local shape
+  for shape in saturated zero_capacity far_capacity policy3 shared_raw; do
+    make_plan "$shape" "$SHAPE_SCALE" "$shape" >/dev/null
+    local secs rss
+    if read -r secs rss < <(run_tekro "$shape" "run_$shape" "$SHAPE_LIMIT_SECS"); then
+      dump_results "run_$shape" "$WORK/$shape/results" 2>/dev/null
+      printf '  %-14s %s s, peak RSS %s MB, %s\n' "$shape" "$secs" "$(mb "$rss")" \
+        "$(row_counts "$WORK/$shape/results")"
+    else
+      printf '  %-14s FAILED or over %s s\n' "$shape" "$SHAPE_LIMIT_SECS"
+    fi
+  done
+}
+
+case $MODE in
+  e2e) e2e ;;
+  scaling) scaling ;;
+  shapes) shapes ;;
+  all) e2e && scaling && shapes ;;
+  *)
+    echo "usage: bench/plan_bench.sh e2e|scaling|shapes|all" >&2
+    exit 2
+    ;;
+esac
