@@ -11,6 +11,10 @@
 #
 #   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
 #   SEED=7 bench/plan_bench.sh e2e
+#   TEKRO_BIN=/path/to/other/build/tekro bench/plan_bench.sh e2e
+#   PERF_OUT=/tmp/profile ROUNDS=0 bench/plan_bench.sh e2e
+#       (the warm-up run under perf record; the flat profile goes to
+#       /tmp/profile.txt, the recording to /tmp/profile.data)
 #
 # Every run plans a fresh copy of the generated database, so all runs start
 # alike. The first run of each plan is also a warm-up: it records tekro's
@@ -43,7 +47,9 @@ if [[ $BUILD_DIR == build ]]; then
 else
   cmake --build "$BUILD_DIR" --target tekro plan_generator >/dev/null
 fi
-TEKRO=$ROOT/$BUILD_DIR/tekro
+# TEKRO_BIN runs another build of tekro (another branch's, say) on the
+# plans generated here.
+TEKRO=${TEKRO_BIN:-$ROOT/$BUILD_DIR/tekro}
 GENERATOR=$ROOT/$BUILD_DIR/bench/plan_generator
 
 source scripts/lib/pg_cluster.sh
@@ -111,6 +117,7 @@ run_tekro() {
   local cmd=("$TEKRO" "global_params_path=$WORK/$db.toml"
     "default_plan_params_path=$ROOT/config/default_plan_params.toml" exit_when_all_plans_are_processed=true)
   ((limit == 0)) || cmd=(timeout "$limit" "${cmd[@]}")
+  [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F 999 -g -o "$PERF_OUT.data" -- "${cmd[@]}")
   local start status=0
   start=$(now)
   /usr/bin/time -f '%M' -o "$WORK/$db.rss" "${cmd[@]}" >"$WORK/$db.out" 2>"$WORK/$db.err" || status=$?
@@ -203,7 +210,11 @@ row_counts() {
 bench_plan() {
   local name=$1
   local warm=run_${name}_0
-  read -r _ _ < <(run_tekro "$name" "$warm")
+  read -r _ _ < <(PROFILE_THIS_RUN=${PERF_OUT:-} run_tekro "$name" "$warm")
+  if [[ -n ${PERF_OUT:-} ]]; then
+    perf report -i "$PERF_OUT.data" --no-children --sort symbol --stdio 2>/dev/null | grep -v '^$' >"$PERF_OUT.txt" || true
+    echo "  profile of the warm-up run: $PERF_OUT.txt"
+  fi
   reads_of "$warm" >"$WORK/$name/reads.sql"
   dump_results "$warm" "$WORK/$name/results_0"
   local input_bytes result_bytes

@@ -414,7 +414,7 @@ struct Generator {
   // Builds over six months: customer orders of the products, a few spare
   // assemblies, spread over both workshops' products.
   void make_builds() {
-    size_t build_count = count(8000);
+    size_t build_count = count(2700);
     for (size_t b = 1; b <= build_count; ++b) {
       size_t product = rng.chance(0.9) ? pick(PRODUCT) : pick(ASSEMBLY);
       if (shape == Case::Policy3) product = by_level[PRODUCT][b % std::min<size_t>(by_level[PRODUCT].size(), 10)];

@@ -29,6 +29,17 @@ void add_stage_row(const PlanParams& params, std::string_view stage, const Table
   add_row_to_plan_statistics(params, stage, STAGE_VARIANT_ID, false, write_queue);
 }
 
+// The plan's time budget: the duration of each stage, logged together at
+// the end so that one line shows where a plan's time went. A stage that did
+// not run keeps "-".
+struct StageDurations {
+  std::string load = "-";
+  std::string postprocess = "-";
+  std::string mrp = "-";
+  std::string aps = "-";
+  std::string write = "-";
+};
+
 }  // namespace
 
 void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
@@ -57,6 +68,7 @@ void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
 void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& global_params, const PlanParams& params,
                   MetaData meta_data, MessagesData msg_data, const Uid& write_queue_id) {
   TimerInstant started = start_timer();
+  StageDurations durations;
   TablesWriteQueue write_queue;
   TablesData tables_data;
   {
@@ -64,7 +76,9 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     TransactionCtx transaction = ctx_external.start_transaction();
     write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
     add_stage_row(params, "reading_data", write_queue);
+    TimerInstant stage_started = start_timer();
     tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
+    durations.load = stop_timer(stage_started);
     try {
       transaction.commit();
     } catch (const Error&) {
@@ -76,9 +90,13 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_CALCULATING);
 
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITING);
+  TimerInstant write_started = start_timer();
   write_to_db(tables_data, params, global_params, ctx_external, ctx_internal, write_queue);
+  durations.write = stop_timer(write_started);
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITTEN);
   add_stage_row(params, "finished", write_queue);
+  TEKRO_LOG(1, "Длительность этапов: загрузка {}, постобработка {}, MRP {}, APS {}, запись {}", durations.load,
+            durations.postprocess, durations.mrp, durations.aps, durations.write);
   TEKRO_LOG(1, "План обработан. Длительность: {}", stop_timer(started));
 }
 
