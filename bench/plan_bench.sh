@@ -171,7 +171,15 @@ same_results() {
     [[ $table != messages ]] || file=messages.compare
     cmp -s "$a/$file" "$b/$file" || differ+=("$table")
   done
-  if ((${#differ[@]} == 0)); then echo "identical"; else echo "DIFFERENT: ${differ[*]}"; fi
+  if ((${#differ[@]} == 0)); then
+    echo "identical"
+    return
+  fi
+  echo "DIFFERENT: ${differ[*]}"
+  for table in "${differ[@]}"; do
+    echo "    first differing lines of $table ($(diff "$a/$table.copy" "$b/$table.copy" | grep -c '^<') lines differ):"
+    diff "$a/$table.copy" "$b/$table.copy" | head -n 6 | cut -c1-400 | sed 's/^/      /'
+  done
 }
 
 # The floor: psql reading with tekro's statements, then psql loading the
