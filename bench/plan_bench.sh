@@ -134,7 +134,9 @@ run_tekro() {
 
 # tekro's durations per stage, from its own log lines.
 stage_lines() {
-  sed -E 's/^\[INFO\]: //' "$WORK/$1.out" | grep -a -E '.+(Длительность|длительность)' | sed 's/^/    /'
+  # Per-table lines ("Длительность: ...") are left out.
+  sed -E 's/^\[INFO\]: //' "$WORK/$1.out" | grep -a -E 'Длительность|длительность' |
+    grep -a -v -E '^Длительность: ' | sed 's/^/    /'
 }
 
 # The statements tekro sent to database DB, from the server log: its COPY
