@@ -134,6 +134,7 @@ Uid uid_of(uint64_t n) {
 
 std::vector<BenchRequirement> make_rows(int32_t n) {
   std::vector<BenchRequirement> rows(static_cast<size_t>(n));
+  static TextArena texts;  // the basis texts live as long as the rows
   NaiveDateTime start = NaiveDateTime::from_ymd_hms(2024, 1, 1);
   for (int32_t i = 0; i < n; ++i) {
     BenchRequirement& r = rows[size_t(i)];
@@ -160,7 +161,7 @@ std::vector<BenchRequirement> make_rows(int32_t n) {
     r.consolidation_split_id = uid_of(uint64_t(i % 13));
     if (i % 2) r.mrp_scheme_id = uid_of(uint64_t(i % 300));
     if (i % 3 == 0) r.erp_basis_id = MultiType::of_uid(uid_of(uint64_t(i)));
-    else if (i % 3 == 1) r.erp_basis_id = MultiType::of_string("Заказ " + std::to_string(i));
+    else if (i % 3 == 1) r.erp_basis_id = MultiType::of_string(texts.add("Заказ " + std::to_string(i)));
     r.accum_plan_worktime = 3600 * (i % 50);
     r.accum_fact_worktime = 1800 * (i % 50);
     r.accum_stock_worktime = 600 * (i % 7);

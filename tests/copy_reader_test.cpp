@@ -91,8 +91,10 @@ TestRow full_row() {
   return row;
 }
 
+tekro::TextArena texts;  // the texts of the rows read here
+
 TestRow read_line(std::string_view line) {
-  RowReader reader(line);
+  RowReader reader(line, &texts);
   return TestRow::read_from_row(reader, NoData{});
 }
 
@@ -217,7 +219,7 @@ TEST(CopyReaderTest, MultiTypePairs) {
   for (const MultiTypeCase& c : cases) {
     SCOPED_TRACE("code `" + c.code + "`, value `" + c.value + "`");
     std::string line = c.code + '\x02' + c.value + '\x02' + "next";
-    RowReader reader(line);
+    RowReader reader(line, &texts);
     try {
       MultiType value = reader.get_multi_type("erp_basis_1c_type", "erp_basis_id");
       ASSERT_TRUE(c.expected.has_value()) << "no error";

@@ -140,8 +140,9 @@ TEST(CopyRoundtripTest, ServerCopyLinesReadBackIntoValues) {
   ASSERT_EQ(lines.size(), 3u);
 
   std::vector<CopyRow> rows;
+  tekro::TextArena texts;
   for (const std::string& line : lines) {
-    tekro::RowReader reader(line);
+    tekro::RowReader reader(line, &texts);
     rows.push_back(CopyRow::read_from_row(reader, NoData{}));
   }
 

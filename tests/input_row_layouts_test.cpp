@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/row_reader.h"
 #include "params/plan_params.h"
+#include "planning_data/resource_state.h"
 #include "support/copy_line.h"
 #include "tables/batch_material.h"
 #include "tables/batch_operation.h"
@@ -298,20 +299,20 @@ TEST(InputRowLayoutsTest, FullLinesFillEveryReadField) {
 // holds: links unset, optional links absent, lists empty, flags false.
 TEST(InputRowLayoutsTest, UnreadFieldsKeepTheirInitialValues) {
   BomMaterial material = read<BomMaterial>(BOM_MATERIAL_LINE);
-  EXPECT_EQ(material.bom_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(material.material_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(material.item_key_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(material.bom_i.is_set());
+  EXPECT_FALSE(material.material_i.is_set());
+  EXPECT_FALSE(material.item_key_i.is_set());
 
   RouteOperation op = read<RouteOperation>(ROUTE_OPERATION_LINE);
-  EXPECT_EQ(op.route_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(op.wcg_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(op.route_i.is_set());
+  EXPECT_FALSE(op.wcg_i.is_set());
 
   Substitution sub = read<Substitution>(SUBSTITUTION_LINE);
   EXPECT_EQ(sub.dept_id, std::nullopt);
-  EXPECT_EQ(sub.item_i1, UNINITIALIZED_INDEX);
-  EXPECT_EQ(sub.item_i2, UNINITIALIZED_INDEX);
-  EXPECT_EQ(sub.item_key_i1, UNINITIALIZED_INDEX);
-  EXPECT_EQ(sub.item_key_i2, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(sub.item_i1.is_set());
+  EXPECT_FALSE(sub.item_i2.is_set());
+  EXPECT_FALSE(sub.item_key_i1.is_set());
+  EXPECT_FALSE(sub.item_key_i2.is_set());
   EXPECT_EQ(sub.parent_item_i_optional, std::nullopt);
   EXPECT_EQ(sub.parent_bom_i_optional, std::nullopt);
   EXPECT_EQ(sub.parent_item_key_i, std::nullopt);
@@ -321,30 +322,29 @@ TEST(InputRowLayoutsTest, UnreadFieldsKeepTheirInitialValues) {
 
   BatchMaterial batch_material = read<BatchMaterial>(BATCH_MATERIAL_LINE);
   EXPECT_EQ(batch_material.material_bom_id, std::nullopt);
-  EXPECT_EQ(batch_material.resource_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(batch_material.material_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(batch_material.item_key_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(batch_material.resource_i.is_set());
+  EXPECT_FALSE(batch_material.material_i.is_set());
+  EXPECT_FALSE(batch_material.item_key_i.is_set());
   EXPECT_EQ(batch_material.material_bom_i_optional, std::nullopt);
 
   BatchOperation batch_op = read<BatchOperation>(BATCH_OPERATION_LINE);
   EXPECT_TRUE(batch_op.batch_operation_id.is_zero());
-  EXPECT_EQ(batch_op.resource_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(batch_op.wcg_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(batch_op.resource_i.is_set());
+  EXPECT_FALSE(batch_op.wcg_i.is_set());
 
-  EXPECT_TRUE(read<Wcg>(WCG_LINE).wcg_workload_indices.empty());
-  EXPECT_EQ(read<WcgCapacity>(WCG_CAPACITY_LINE).wcg_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(read<WcgCapacity>(WCG_CAPACITY_LINE).wcg_i.is_set());
   EXPECT_TRUE(read<Bom>(BOM_LINE).bom_material_indices.empty());
   EXPECT_TRUE(read<Route>(ROUTE_LINE).route_operation_indices.empty());
 
   DdmrpStockBuffer buffer = read<DdmrpStockBuffer>(STOCK_BUFFER_LINE);
-  EXPECT_EQ(buffer.item_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(buffer.item_key_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(buffer.dept_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(buffer.item_key_dept_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(buffer.item_i.is_set());
+  EXPECT_FALSE(buffer.item_key_i.is_set());
+  EXPECT_FALSE(buffer.dept_i.is_set());
+  EXPECT_FALSE(buffer.item_key_dept_i.is_set());
 
   MrpSchemeRaw scheme = read<MrpSchemeRaw>(MRP_SCHEME_LINE);
-  EXPECT_EQ(scheme.item_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(scheme.item_key_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(scheme.item_i.is_set());
+  EXPECT_FALSE(scheme.item_key_i.is_set());
   EXPECT_EQ(scheme.dept_i_optional, std::nullopt);
   EXPECT_EQ(scheme.item_key_dept_i_optional, std::nullopt);
   EXPECT_EQ(scheme.bom_i_optional, std::nullopt);
@@ -353,7 +353,7 @@ TEST(InputRowLayoutsTest, UnreadFieldsKeepTheirInitialValues) {
   EXPECT_FALSE(scheme.is_incorrect);
 
   Build build = read<Build>(BUILD_LINE);
-  EXPECT_EQ(build.dept_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(build.dept_i.is_set());
   EXPECT_EQ(build.product_i_optional, std::nullopt);
   EXPECT_EQ(build.item_key_i_optional, std::nullopt);
   EXPECT_EQ(build.item_key_dept_i_optional, std::nullopt);
@@ -361,39 +361,56 @@ TEST(InputRowLayoutsTest, UnreadFieldsKeepTheirInitialValues) {
 
   Resource res = read<Resource>(RESOURCE_LINE);
   EXPECT_TRUE(res.resource_type_id.is_zero());
-  EXPECT_TRUE(res.consolidation_split_id.is_zero());
-  for (const auto& absent : {res.duration_secs, res.added_sec, res.time_buffer_secs, res.total_duration_secs,
-                             res.total_duration_manufacturing_secs, res.total_time_buffer_secs,
-                             res.total_time_manufacturing_buffer_secs, res.early_start_proximity_indicator,
-                             res.early_manufacturing_start_proximity_indicator, res.begin_date_proximity_indicator,
-                             res.mrp_level, res.mrp_number})
-    EXPECT_EQ(absent, std::nullopt);
-  EXPECT_EQ(res.early_start, std::nullopt);
-  EXPECT_EQ(res.early_manufacturing_start, std::nullopt);
-  EXPECT_EQ(res.bom_id, std::nullopt);
-  EXPECT_EQ(res.route_id, std::nullopt);
-  for (int64_t worktime : {res.current_plan_worktime, res.current_fact_worktime, res.current_stock_worktime,
-                           res.accum_plan_worktime, res.accum_fact_worktime, res.accum_stock_worktime,
-                           res.accum_norm_worktime, res.accum_plan_order_worktime, res.accum_fact_order_worktime,
-                           res.accum_stock_order_worktime, res.tech_loss_qty_to_write_in_reserves,
-                           res.res_growth_qty_to_write_in_reserves})
-    EXPECT_EQ(worktime, 0);
-  for (size_t index : {res.item_i, res.item_key_i, res.dept_i, res.item_key_dept_i})
-    EXPECT_EQ(index, UNINITIALIZED_INDEX);
+  for (bool is_set : {res.item_i.is_set(), res.item_key_i.is_set(), res.dept_i.is_set(), res.item_key_dept_i.is_set()})
+    EXPECT_FALSE(is_set);
   EXPECT_EQ(res.source_dept_i_optional, std::nullopt);
   EXPECT_EQ(res.bom_i_optional, std::nullopt);
   EXPECT_EQ(res.mrp_scheme_i_optional, std::nullopt);
-  EXPECT_TRUE(res.basis.is_none());
-  EXPECT_TRUE(res.resource_piece_indices.empty());
   EXPECT_TRUE(res.batch_material_indices.empty());
-  EXPECT_TRUE(res.child_requirement_indices.empty());
-  EXPECT_TRUE(res.parent_requirement_indices.empty());
   EXPECT_TRUE(res.batch_operation_indices.empty());
-  EXPECT_TRUE(res.resource_operation_indices.empty());
-  for (bool flag : {res.is_new, res.is_growth_allowed, res.is_used_without_force_use, res.is_incorrect,
-                    res.is_missing_route})
+}
+
+// The planning state a resource starts with, before the MRP touches it:
+// everything absent, zero, empty or false.
+TEST(InputRowLayoutsTest, ResourceStateStartsEmpty) {
+  ResourceState state;
+  EXPECT_TRUE(state.consolidation_split_id.is_zero());
+  for (const auto& absent : {state.duration_secs, state.added_sec, state.time_buffer_secs, state.total_duration_secs,
+                             state.total_duration_manufacturing_secs, state.total_time_buffer_secs,
+                             state.total_time_manufacturing_buffer_secs, state.early_start_proximity_indicator,
+                             state.early_manufacturing_start_proximity_indicator,
+                             state.begin_date_proximity_indicator, state.mrp_level, state.mrp_number})
+    EXPECT_EQ(absent, std::nullopt);
+  EXPECT_EQ(state.early_start, std::nullopt);
+  EXPECT_EQ(state.early_manufacturing_start, std::nullopt);
+  EXPECT_EQ(state.bom_id, std::nullopt);
+  EXPECT_EQ(state.route_id, std::nullopt);
+  for (int64_t worktime : {state.current_plan_worktime, state.current_fact_worktime, state.current_stock_worktime,
+                           state.accum_plan_worktime, state.accum_fact_worktime, state.accum_stock_worktime,
+                           state.accum_norm_worktime, state.accum_plan_order_worktime,
+                           state.accum_fact_order_worktime, state.accum_stock_order_worktime,
+                           state.tech_loss_qty_to_write_in_reserves, state.res_growth_qty_to_write_in_reserves})
+    EXPECT_EQ(worktime, 0);
+  EXPECT_TRUE(state.basis.is_none());
+  EXPECT_TRUE(state.resource_piece_indices.empty());
+  EXPECT_TRUE(state.child_requirement_indices.empty());
+  EXPECT_TRUE(state.parent_requirement_indices.empty());
+  EXPECT_TRUE(state.resource_operation_indices.empty());
+  for (bool flag : {state.is_new, state.is_growth_allowed, state.is_used_without_force_use, state.is_incorrect,
+                    state.is_missing_route})
     EXPECT_FALSE(flag);
-  EXPECT_EQ(res.consolidation_end, NaiveDateTime{});
+  EXPECT_EQ(state.consolidation_end, NaiveDateTime{});
+
+  // A read resource: stock has no duration and adds nothing; every other
+  // current resource adds a second and waits for its duration.
+  Resource stock = read<Resource>(RESOURCE_LINE);
+  stock.resource_type = 1;
+  EXPECT_EQ(ResourceState::of_read_resource(stock).duration_secs, 0);
+  EXPECT_EQ(ResourceState::of_read_resource(stock).added_sec, 0);
+  Resource purchase = stock;
+  purchase.resource_type = 2;
+  EXPECT_EQ(ResourceState::of_read_resource(purchase).duration_secs, std::nullopt);
+  EXPECT_EQ(ResourceState::of_read_resource(purchase).added_sec, 1);
 }
 
 // One field of a full line replaced: its text and what the record then holds.
@@ -416,7 +433,7 @@ std::function<std::string()> field_of(const std::vector<std::string_view>& full,
 std::string show(const std::optional<Uid>& v) { return v ? v->to_string() : "absent"; }
 std::string show(const std::optional<int32_t>& v) { return v ? std::to_string(*v) : "absent"; }
 std::string show(const std::optional<int64_t>& v) { return v ? std::to_string(*v) : "absent"; }
-std::string show(const std::optional<std::string>& v) { return v ? "`" + *v + "`" : "absent"; }
+std::string show(const std::optional<Text>& v) { return v ? "`" + v->to_string() + "`" : "absent"; }
 std::string show(const std::optional<NaiveDateTime>& v) { return v ? v->to_string() : "absent"; }
 
 TEST(InputRowLayoutsTest, AbsentValuesAndTheirDefaults) {
@@ -460,7 +477,7 @@ TEST(InputRowLayoutsTest, AbsentValuesAndTheirDefaults) {
   };
   auto operation_number = [](std::string_view text) {
     return field_of<BatchOperation>(BATCH_OPERATION_LINE, 2, text, [](const BatchOperation& r) {
-      return "`" + r.operation_number + "`";
+      return "`" + r.operation_number.to_string() + "`";
     });
   };
   auto bom_material_characteristic = [](std::string_view text) {
@@ -468,7 +485,7 @@ TEST(InputRowLayoutsTest, AbsentValuesAndTheirDefaults) {
                                  [](const BomMaterial& r) { return r.characteristic_id.to_string(); });
   };
   auto item_name = [](std::string_view text) {
-    return field_of<Item>(ITEM_LINE, 2, text, [](const Item& r) { return "`" + r.item_name + "`"; });
+    return field_of<Item>(ITEM_LINE, 2, text, [](const Item& r) { return "`" + r.item_name.to_string() + "`"; });
   };
   auto build_product = [](std::string_view text) {
     return field_of<Build>(BUILD_LINE, 6, text, [](const Build& r) { return show(r.product_id); });
@@ -495,7 +512,7 @@ TEST(InputRowLayoutsTest, AbsentValuesAndTheirDefaults) {
       MultiType m = read<Build>(fields).erp_basis_id;
       if (m.is_none()) return std::string("none");
       if (m.is_uid()) return "uid " + std::get<Uid>(m.value).to_string();
-      return "text `" + std::get<std::string>(m.value) + "`";
+      return "text `" + std::get<Text>(m.value).to_string() + "`";
     };
   };
   std::string zero(ZERO);

@@ -176,9 +176,9 @@ TEST_F(SamplePlanTest, LoadsTheTablesInOrderByTheLayersOfTheReadQueue) {
   EXPECT_TRUE(data.resources_aps.empty());
   EXPECT_TRUE(data.dept_ids.empty());
   EXPECT_TRUE(data.item_key_depts_index_table.empty());
-  EXPECT_EQ(data.surplus_build_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(data.tech_loss_build_i, UNINITIALIZED_INDEX);
-  EXPECT_EQ(data.restocking_build_i, UNINITIALIZED_INDEX);
+  EXPECT_FALSE(data.surplus_build_i.is_set());
+  EXPECT_FALSE(data.tech_loss_build_i.is_set());
+  EXPECT_FALSE(data.restocking_build_i.is_set());
 }
 
 // Values as the database gives them: NULLs of optional columns, the

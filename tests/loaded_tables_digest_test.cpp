@@ -18,6 +18,7 @@
 #include "db/ctx.h"
 #include "db/read_metadata.h"
 #include "db/transaction_ctx.h"
+#include "planning_data/load_tables.h"
 #include "planning_data/tables_data.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
@@ -62,9 +63,16 @@ class TableText {
       put(text);
     }
   }
-  // A link: its position, or "unset".
-  void put_index(size_t v) { text_ += v == UNINITIALIZED_INDEX ? std::string("unset") : std::to_string(v); }
-  void put(size_t v) { put_index(v); }
+  void put(const Text& v) { put(v.view()); }
+  // A link: its position, or "unset" / "absent".
+  template <class T>
+  void put(Idx<T> v) {
+    text_ += v.is_set() ? std::to_string(v.raw()) : std::string("unset");
+  }
+  template <class T>
+  void put(OptIdx<T> v) {
+    text_ += v.has_value() ? std::to_string(v.raw()) : std::string("absent");
+  }
   template <class T>
   void put(const std::optional<T>& v) {
     if (!v) {
@@ -284,7 +292,7 @@ TEST(LoadedTablesDigestTest, EveryTableOfTheSamplePlanLoadsAsPinned) {
   params.plan_section_type_to_uid = ctx->meta_data.plan_section_type_to_uid;
 
   TransactionCtx tx = ctx->start_transaction();
-  TablesData data = TablesData::read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
+  TablesData data = read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
   tx.commit();
 
   for (const Pinned& pinned : PINNED) {

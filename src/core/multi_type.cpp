@@ -4,7 +4,7 @@ namespace tekro {
 
 std::pair<int32_t, std::string> MultiType::as_parts() const {
   if (const Uid* uid = std::get_if<Uid>(&value)) return {MULTI_TYPE_CODE_UID, uid->to_string()};
-  if (const std::string* text = std::get_if<std::string>(&value)) return {MULTI_TYPE_CODE_STRING, *text};
+  if (const Text* text = std::get_if<Text>(&value)) return {MULTI_TYPE_CODE_STRING, text->to_string()};
   return {MULTI_TYPE_CODE_STRING, std::string()};
 }
 

@@ -5,15 +5,30 @@
 
 namespace tekro {
 
-MultiType multi_type_from_parts(int32_t code, std::string_view value_text) {
-  bool empty = value_text.empty() || value_text == COPY_NULL || value_text == INSPECTION_PLACEHOLDER;
+namespace {
+
+bool is_empty_text(std::string_view field) {
+  return field.empty() || field == COPY_NULL || field == INSPECTION_PLACEHOLDER;
+}
+
+}  // namespace
+
+Text keep_text(std::string_view field, TextArena* texts) {
+  if (is_empty_text(field)) return Text();
+  if (texts == nullptr) [[unlikely]]
+    fatal("Это баг. Строке с текстовыми полями не передана область текстов таблицы.");
+  return texts->add(field);
+}
+
+MultiType multi_type_from_parts(int32_t code, std::string_view value_text, TextArena* texts) {
+  bool empty = is_empty_text(value_text);
   switch (code) {
     case 1:
       return MultiType::of_uid(empty ? Uid{} : Uid::from_uid_str(value_text));
     case 0:
     case 5:
       if (empty) return MultiType::none();
-      return MultiType::of_string(std::string(value_text));
+      return MultiType::of_string(keep_text(value_text, texts));
     default:
       throw_error("Неизвестный код множественного типа: {}", code);
   }

@@ -11,16 +11,23 @@
 // column list and the field order therefore cannot disagree:
 //
 //   auto columns = column_names_of<Item>(plan_params);   // "item_id", ...
-//   RowReader reader(line);
+//   RowReader reader(line, &items.texts());
 //   Item item = Item::read_from_row(reader, plan_params);
+//
+// A Text field is copied, as it stands, into the arena the reader was given
+// (the arena of the table the row goes to); every other value is parsed in
+// place from the line.
 #pragma once
 
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/multi_type.h"
 #include "core/parse_field.h"
+#include "core/text.h"
 
 namespace tekro {
 
@@ -30,15 +37,20 @@ inline constexpr char COPY_DELIMITER = '\x02';
 // Additional data of the control row types, which need none.
 struct NoData {};
 
-// Builds a MultiType from its type code and value text. Throws Error for an
-// unknown code.
-MultiType multi_type_from_parts(int32_t code, std::string_view value_text);
+// Builds a MultiType from its type code and value text; a text is kept in
+// `texts`. Throws Error for an unknown code.
+MultiType multi_type_from_parts(int32_t code, std::string_view value_text, TextArena* texts);
+
+// A stored text as a Text field: "", "\N" and the placeholder give the
+// empty text, any other text is copied into `texts` as it stands.
+Text keep_text(std::string_view field, TextArena* texts);
 
 class RowReader {
  public:
-  // `line` without its line end. Fields are views into it.
-  explicit RowReader(std::string_view line)
-      : begin_(line.data()), pos_(line.data()), end_(line.data() + line.size()) {}
+  // `line` without its line end. Fields are views into it; Text fields are
+  // copied into `texts`, which a row type with Text fields needs.
+  explicit RowReader(std::string_view line, TextArena* texts = nullptr)
+      : begin_(line.data()), pos_(line.data()), end_(line.data() + line.size()), texts_(texts) {}
 
   // The next field. Stops the process when the line has none left.
   std::string_view get(std::string_view column_name) {
@@ -57,12 +69,20 @@ class RowReader {
 
   template <class T>
   T get_parsed(std::string_view column_name) {
-    return parse_field<T>(get(column_name));
+    if constexpr (std::is_same_v<T, Text>) {
+      return keep_text(get(column_name), texts_);
+    } else if constexpr (std::is_same_v<T, std::optional<Text>>) {
+      std::string_view field = get(column_name);
+      if (is_absent_optional_text(field)) return std::nullopt;
+      return keep_text(field, texts_);
+    } else {
+      return parse_field<T>(get(column_name));
+    }
   }
 
   MultiType get_multi_type(std::string_view type_column, std::string_view value_column) {
     int32_t code = get_parsed<int32_t>(type_column);
-    return multi_type_from_parts(code, get(value_column));
+    return multi_type_from_parts(code, get(value_column), texts_);
   }
 
   // How many fields get() has handed out; the last of them is the one being
@@ -96,6 +116,7 @@ class RowReader {
   const char* begin_;
   const char* pos_;
   const char* end_;
+  TextArena* texts_;
   bool exhausted_ = false;
 };
 
@@ -110,7 +131,12 @@ class RowReaderColumnNamesInspector {
 
   template <class T>
   T get_parsed(std::string_view column_name) {
-    return parse_field<T>(get(column_name));
+    if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, std::optional<Text>>) {
+      get(column_name);
+      return T{};
+    } else {
+      return parse_field<T>(get(column_name));
+    }
   }
 
   MultiType get_multi_type(std::string_view type_column, std::string_view value_column) {

@@ -7,9 +7,9 @@ void RowWriterExternal::put_multi_type(std::string_view type_col_name, std::stri
   if (const Uid* uid = std::get_if<Uid>(&value.value)) {
     put(type_col_name, MULTI_TYPE_CODE_UID);
     put(value_col_name, *uid);
-  } else if (const std::string* text = std::get_if<std::string>(&value.value)) {
+  } else if (const Text* text = std::get_if<Text>(&value.value)) {
     put(type_col_name, MULTI_TYPE_CODE_STRING);
-    put(value_col_name, *text);
+    put(value_col_name, text->view());
   } else {
     put(type_col_name, MULTI_TYPE_CODE_STRING);
     put(value_col_name, std::string_view());
@@ -19,11 +19,11 @@ void RowWriterExternal::put_multi_type(std::string_view type_col_name, std::stri
 void RowWriterInternal::put_multi_type(std::string_view type_col_name, std::string_view value_col_name,
                                        const MultiType& value) {
   const Uid* uid = std::get_if<Uid>(&value.value);
-  const std::string* text = std::get_if<std::string>(&value.value);
+  const Text* text = std::get_if<Text>(&value.value);
   put(type_col_name, uid ? MULTI_TYPE_CODE_UID : MULTI_TYPE_CODE_STRING);
   put(value_col_name, uid ? *uid : Uid{});
   put(value_col_name, INTERNAL_MULTI_TYPE_REF_TYPE);
-  put(value_col_name, text ? std::string_view(*text) : std::string_view());
+  put(value_col_name, text ? text->view() : std::string_view());
 }
 
 void RowWriterInternal::new_line() {

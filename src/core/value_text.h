@@ -5,7 +5,7 @@
 // references in bytea form, platform defaults in place of nulls).
 //
 // Two kinds of text:
-//   - std::string / std::string_view: a "stored" text, one that was read
+//   - Text, std::string, std::string_view: a "stored" text, one that was read
 //     through COPY and still carries PostgreSQL's escapes. It goes back byte
 //     for byte, so it round-trips unchanged.
 //   - MadeText: a text the program composed itself (message texts built from
@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 
 #include "core/date_time.h"
+#include "core/text.h"
 #include "core/uid.h"
 
 namespace tekro {
@@ -100,6 +101,17 @@ struct AppendStr<std::optional<std::string>> {
   // Absent: an empty field on both sides.
   static void append_str(std::string& buf, const std::optional<std::string>& value, const FieldWriteOpts&) {
     if (value) buf.append(*value);
+  }
+};
+template <>
+struct AppendStr<Text> {
+  static void append_str(std::string& buf, const Text& value, const FieldWriteOpts&) { buf.append(value.view()); }
+};
+template <>
+struct AppendStr<std::optional<Text>> {
+  // Absent: an empty field on both sides.
+  static void append_str(std::string& buf, const std::optional<Text>& value, const FieldWriteOpts&) {
+    if (value) buf.append(value->view());
   }
 };
 template <>

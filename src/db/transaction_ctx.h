@@ -8,6 +8,8 @@
 // Reading a table (external database only):
 //
 //   auto tx = ctx.start_transaction();
+//   Table<Item> items;
+//   tx.read_table_from_db(items, "items", "plan_id = '...'", plan_params);
 //   auto plans = tx.read_table_from_db<Plan>("plans", "status = '2'", NoData{});
 //   tx.commit();
 //
@@ -15,6 +17,9 @@
 // by COPY in the database's order, and no partial result is ever returned.
 // Which plan layers a plan's input table is read from is the loading's
 // business (planning_data/plan_layers.h).
+// The rows of a plan's tables go straight into a Table (core/table.h), each
+// built in its place and its texts copied into the table's arena; control
+// rows, which hold no Text, come as a vector.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@
 #include "core/fatal.h"
 #include "core/helpers.h"
 #include "core/row_reader.h"
+#include "core/table.h"
 #include "db/ctx.h"
 
 namespace tekro {
@@ -74,7 +80,16 @@ class TransactionCtx {
   template <class Row, class Data>
   std::vector<Row> read_table_from_db(std::string_view table, std::optional<std::string_view> condition,
                                       const Data& data) {
-    return read_table<Row>(table, condition, data, true);
+    std::vector<Row> rows;
+    read_table(rows, table, condition, data, true);
+    return rows;
+  }
+
+  // The same, appending to `rows` (whose arena takes the texts).
+  template <class Row, class Data>
+  void read_table_from_db(Table<Row>& rows, std::string_view table, std::optional<std::string_view> condition,
+                          const Data& data) {
+    read_table(rows, table, condition, data, true);
   }
 
   // The same steps without the two log lines (the polling loop's read of
@@ -82,7 +97,9 @@ class TransactionCtx {
   template <class Row, class Data>
   std::vector<Row> read_table_from_db_without_log(std::string_view table, std::optional<std::string_view> condition,
                                                   const Data& data) {
-    return read_table<Row>(table, condition, data, false);
+    std::vector<Row> rows;
+    read_table(rows, table, condition, data, false);
+    return rows;
   }
 
  private:
@@ -124,9 +141,26 @@ class TransactionCtx {
     ~LineSink() = default;
   };
 
+  // Rows go to a vector (control rows: no arena) or to a Table, built in
+  // place with their texts in the table's arena.
+  // `where` follows the line being parsed.
   template <class Row, class Data>
-  std::vector<Row> read_table(std::string_view table, std::optional<std::string_view> condition, const Data& data,
-                              bool with_log) {
+  static void append_row(std::vector<Row>& rows, std::string_view line, const Data& data, RowLocation& where) {
+    RowReader reader(line);
+    where.next_line(line, reader);
+    rows.push_back(Row::read_from_row(reader, data));
+  }
+  template <class Row, class Data>
+  static void append_row(Table<Row>& rows, std::string_view line, const Data& data, RowLocation& where) {
+    RowReader reader(line, &rows.texts());
+    where.next_line(line, reader);
+    rows.emplace_back_with([&] { return Row::read_from_row(reader, data); });
+  }
+
+  template <class Rows, class Data>
+  void read_table(Rows& rows, std::string_view table, std::optional<std::string_view> condition, const Data& data,
+                  bool with_log) {
+    using Row = typename Rows::value_type;
     if (ctx_->is_internal) fatal("assertion failed: !self.is_internal");
     TimerInstant started = start_timer();
     if (with_log) log_reading_start(table);
@@ -134,15 +168,13 @@ class TransactionCtx {
     std::string sql = copy_out_statement(table, condition, columns);
 
     struct Sink final : LineSink, StopLocation {
+      Rows& rows;
       const Data& data;
       RowLocation where;
-      std::vector<Row> rows;
-      Sink(const Data& d, RowLocation w) : data(d), where(std::move(w)) {}
+      Sink(Rows& r, const Data& d, RowLocation w) : rows(r), data(d), where(std::move(w)) {}
       void on_line(std::string_view line) override {
-        RowReader reader(line);
-        where.next_line(line, reader);
         try {
-          rows.push_back(Row::read_from_row(reader, data));
+          append_row(rows, line, data, where);
         } catch (const Error&) {
           where.failed = true;
           rethrow_with_location(where.describe());
@@ -150,7 +182,7 @@ class TransactionCtx {
         where.between_lines();
       }
       std::string describe() const override { return where.describe(); }
-    } sink(data, RowLocation(table, condition, columns));
+    } sink(rows, data, RowLocation(table, condition, columns));
     {
       // A stop inside a field parser names the row as well.
       ScopedStopLocation scope(sink);
@@ -162,7 +194,6 @@ class TransactionCtx {
       }
     }
     if (with_log) log_reading_duration(started);
-    return std::move(sink.rows);
   }
 
   // No reading function can fail on the inspector; if one did, the row

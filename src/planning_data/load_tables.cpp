@@ -44,7 +44,7 @@ TablesData read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const
   data.routes = read_table_for_plan<Route>(transaction, "routes", params, read_options);
   data.items = read_table_for_plan<Item>(transaction, "items", params, read_options);
   // Schemes of every plan and section: the read queue does not apply.
-  data.mrp_schemes_raw = transaction.read_table_from_db<MrpSchemeRaw>("mrp_schemes", std::nullopt, params);
+  transaction.read_table_from_db(data.mrp_schemes_raw, "mrp_schemes", std::nullopt, params);
   data.ddmrp_stock_buffers =
       read_table_for_plan<DdmrpStockBuffer>(transaction, "ddmrp_stock_buffers", params, read_options);
   data.builds = read_table_for_plan<Build>(transaction, "builds", params, read_options);

@@ -3,20 +3,20 @@
 // (`meta_tables_read_queue`) says for the table. A table the queue does not
 // name is read from the common plan alone.
 //
-//   std::vector<Item> items = read_table_for_plan<Item>(transaction, "items", params, read_options);
+//   Table<Item> items = read_table_for_plan<Item>(transaction, "items", params, read_options);
 //
 // Each layer is one read of the generic reader (db/transaction_ctx.h), with
 // its own log lines; the layers follow each other in the result, in the
 // order current, master, common.
 #pragma once
 
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/hash.h"
+#include "core/table.h"
 #include "core/uid.h"
 #include "db/transaction_ctx.h"
 #include "params/plan_params.h"
@@ -32,25 +32,29 @@ std::vector<Uid> plan_ids_to_read(const Uid& common_plan_id, std::string_view ta
 // section every input row is read from.
 std::string plan_section_condition(const MetaData& meta_data, const Uid& plan_id);
 
+// Appends the rows of one plan layer to `rows`.
 template <class Row>
-std::vector<Row> read_table_with_plan_section(TransactionCtx& transaction, std::string_view table,
-                                              const Uid& plan_id, const PlanParams& params) {
-  return transaction.read_table_from_db<Row>(table, plan_section_condition(transaction.meta_data(), plan_id), params);
+void read_table_with_plan_section(TransactionCtx& transaction, Table<Row>& rows, std::string_view table,
+                                  const Uid& plan_id, const PlanParams& params) {
+  transaction.read_table_from_db(rows, table, plan_section_condition(transaction.meta_data(), plan_id), params);
 }
 
-// Reads the plan layers that the table's read-queue row selects. The first
-// failing layer fails the whole read.
+// Reads the plan layers that the table's read-queue row selects, each
+// appended to `rows` in turn, so that no row is moved to join them. The
+// first failing layer fails the whole read; `rows` then holds what was read
+// before it, and the caller drops it.
 template <class Row>
-std::vector<Row> read_table_for_plan(TransactionCtx& transaction, std::string_view table, const PlanParams& params,
-                                     const ReadOptions& read_options) {
-  std::vector<Row> rows;
-  for (const Uid& plan_id : plan_ids_to_read(transaction.meta_data().common_plan_id, table, params, read_options)) {
-    std::vector<Row> layer = read_table_with_plan_section<Row>(transaction, table, plan_id, params);
-    if (rows.empty())
-      rows = std::move(layer);
-    else
-      rows.insert(rows.end(), std::make_move_iterator(layer.begin()), std::make_move_iterator(layer.end()));
-  }
+void read_table_for_plan(TransactionCtx& transaction, Table<Row>& rows, std::string_view table,
+                         const PlanParams& params, const ReadOptions& read_options) {
+  for (const Uid& plan_id : plan_ids_to_read(transaction.meta_data().common_plan_id, table, params, read_options))
+    read_table_with_plan_section(transaction, rows, table, plan_id, params);
+}
+
+template <class Row>
+Table<Row> read_table_for_plan(TransactionCtx& transaction, std::string_view table, const PlanParams& params,
+                               const ReadOptions& read_options) {
+  Table<Row> rows;
+  read_table_for_plan(transaction, rows, table, params, read_options);
   return rows;
 }
 

@@ -1,19 +1,26 @@
 // TablesData: the whole planning model of one plan: every input table and
-// every result table as a vector of rows, the dense keys and index tables
+// every result table as a Table of rows, the dense keys and index tables
 // built from them, the plan's user messages and a copy of the metadata.
 //
 // Invariants:
-//   1. Rows refer to other rows only by position in the owning vector
-//      (`_i` fields, `_i_optional` fields, `_indices` lists); no row holds a
-//      pointer or reference to another row.
-//   2. An `_i` field not yet set holds UNINITIALIZED_INDEX; an absent
-//      optional index means "no such link", never "not yet set".
+//   1. Rows refer to other rows only by position in the owning table
+//      (`_i` fields of type Idx<T>, `_i_optional` fields of type OptIdx<T>,
+//      `_indices` lists); no row holds a pointer or reference to another row.
+//   2. An `_i` field not yet set holds the "not set" value and reading it
+//      stops the process; an absent optional index means "no such link",
+//      never "not yet set".
 //   3. Once the links are resolved and the keys built, no stage removes or
 //      reorders rows; new rows are only appended, so every index stays valid
-//      for the life of the record.
-//   4. The `_aps` vectors are row-for-row copies of their `_mrp` versions
+//      for the life of the record. Appending never moves a row (core/table.h).
+//   4. The `_aps` tables are row-for-row copies of their `_mrp` versions
 //      made when the capacity schedule runs, so an index is valid in both.
 //   5. dept_ids[0] is the all-zero department.
+//   6. A table's rows hold what is read and their links; what a planner
+//      works out per row lives in a state table beside it (`_state`), empty
+//      until that planner allocates it and then exactly as long as the
+//      table, position for position.
+//   7. Text fields point into the arena of their own table (core/text.h),
+//      which lives as long as the table and every copy of it.
 //
 // Life: loading creates it from the external database
 // (planning_data/load_tables.h: input vectors filled, everything else empty,
@@ -34,12 +41,15 @@
 
 #include "core/hash.h"
 #include "core/index.h"
+#include "core/table.h"
 #include "core/uid.h"
 #include "db/meta_data.h"
 #include "messages/messages_data.h"
 #include "planning_data/item_key.h"
 #include "planning_data/item_key_dept.h"
+#include "planning_data/resource_state.h"
 #include "planning_data/supply_scheme.h"
+#include "planning_data/wcg_state.h"
 #include "tables/batch_material.h"
 #include "tables/batch_operation.h"
 #include "tables/bom.h"
@@ -68,48 +78,54 @@
 namespace tekro {
 
 struct TablesData {
-  std::vector<Substitution> substitutions;
-  std::vector<BatchMaterial> batch_materials;
-  std::vector<BatchOperation> batch_operations;
-  std::vector<BomMaterial> bom_materials;
-  std::vector<RouteOperation> route_operations;
-  std::vector<Bom> boms;
-  std::vector<Route> routes;
-  std::vector<Item> items;
+  Table<Substitution> substitutions;
+  Table<BatchMaterial> batch_materials;
+  Table<BatchOperation> batch_operations;
+  Table<BomMaterial> bom_materials;
+  Table<RouteOperation> route_operations;
+  Table<Bom> boms;
+  Table<Route> routes;
+  Table<Item> items;
   MetaData meta_data;
   MessagesData msg_data;
-  std::vector<MrpSchemeRaw> mrp_schemes_raw;  // the whole `mrp_schemes` table, every plan's
-  std::vector<MrpScheme> mrp_schemes;
-  std::vector<DdmrpStockBuffer> ddmrp_stock_buffers;
-  std::vector<Build> builds;
-  std::vector<Resource> resources_mrp;
-  std::vector<ResourcePiece> resource_pieces;
-  std::vector<Requirement> requirements_mrp;
-  std::vector<RequirementPiece> requirement_pieces;
-  std::vector<Reserve> reserves_mrp;
-  std::vector<ItemKey> item_keys;
-  std::vector<ItemKeyDept> item_key_depts;
-  std::vector<BuildTreeNode> build_tree_nodes;
-  std::vector<ResourceOperation> resource_operations_mrp;
-  std::vector<Wcg> wcgs;
-  std::vector<WcgOperationWorkload> wcg_operation_workload;
-  std::vector<WcgWorkloadMatrixRow> wcg_workload_matrix;
-  std::vector<WcgCapacity> wcg_capacities;
-  std::vector<WcgWorkload> wcg_workload;
-  std::vector<Resource> resources_aps;
-  std::vector<Requirement> requirements_aps;
-  std::vector<ResourceOperation> resource_operations_aps;
-  std::vector<Uid> dept_ids;
-  // (item key index, department index) -> index into item_key_depts.
-  HashMap<std::pair<size_t, size_t>, size_t> item_key_depts_index_table;
-  std::vector<std::vector<size_t>> item_key_dept_layers;  // MRP dependency layers, layer 0 first
-  size_t surplus_build_i = UNINITIALIZED_INDEX;
-  size_t tech_loss_build_i = UNINITIALIZED_INDEX;
-  size_t restocking_build_i = UNINITIALIZED_INDEX;
+  Table<MrpSchemeRaw> mrp_schemes_raw;  // the whole `mrp_schemes` table, every plan's
+  Table<MrpScheme> mrp_schemes;
+  Table<DdmrpStockBuffer> ddmrp_stock_buffers;
+  Table<Build> builds;
+  Table<Resource> resources_mrp;
+  Table<ResourcePiece> resource_pieces;
+  Table<Requirement> requirements_mrp;
+  Table<RequirementPiece> requirement_pieces;
+  Table<Reserve> reserves_mrp;
+  Table<ItemKey> item_keys;
+  Table<ItemKeyDept> item_key_depts;
+  Table<BuildTreeNode> build_tree_nodes;
+  Table<ResourceOperation> resource_operations_mrp;
+  Table<Wcg> wcgs;
+  Table<WcgOperationWorkload> wcg_operation_workload;
+  Table<WcgWorkloadMatrixRow> wcg_workload_matrix;
+  Table<WcgCapacity> wcg_capacities;
+  Table<WcgWorkload> wcg_workload;
+  Table<Resource> resources_aps;
+  Table<Requirement> requirements_aps;
+  Table<ResourceOperation> resource_operations_aps;
+  std::vector<Uid> dept_ids;  // by Idx<Dept>
+  HashMap<std::pair<Idx<ItemKey>, Idx<Dept>>, Idx<ItemKeyDept>> item_key_depts_index_table;
+  std::vector<std::vector<Idx<ItemKeyDept>>> item_key_dept_layers;  // MRP dependency layers, layer 0 first
+  Idx<Build> surplus_build_i;
+  Idx<Build> tech_loss_build_i;
+  Idx<Build> restocking_build_i;
   // The plan's read queue by table name; kept unchanged after loading.
   ReadOptions meta_tables_read_options;
   // (requirement index, resource index) -> the reserves between them, summed.
-  HashMap<std::pair<size_t, size_t>, Reserve> reserves_mrp_condensed;
+  HashMap<std::pair<Idx<Requirement>, Idx<Resource>>, Reserve> reserves_mrp_condensed;
+
+  // Planning state kept beside the tables by the planners (empty until a
+  // planner allocates it; then one record per row of its table, at the
+  // same position).
+  std::vector<ResourceState> resources_mrp_state;
+  std::vector<ResourceState> resources_aps_state;
+  std::vector<WcgState> wcgs_state;
 };
 
 }  // namespace tekro

@@ -4,18 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "core/index.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
 struct BatchOperation {
   Uid batch_id;
   int32_t line_number = 0;
-  std::string operation_number;
+  Text operation_number;
   Uid operation_type_id;
   int64_t plan_worktime_secs = 0;
   int64_t fact_worktime_secs = 0;  // work already done
@@ -23,15 +24,15 @@ struct BatchOperation {
   // Carried into the resource operations made from this one. Not in the
   // table, so it stays all-zero.
   Uid batch_operation_id;
-  size_t resource_i = UNINITIALIZED_INDEX;
-  size_t wcg_i = UNINITIALIZED_INDEX;
+  Idx<Resource> resource_i;
+  Idx<Wcg> wcg_i;
 
   template <class Reader>
   static BatchOperation read_from_row(Reader& reader, const PlanParams&) {
     BatchOperation row;
     row.batch_id = reader.template get_parsed<Uid>("batch_id");
     row.line_number = reader.template get_parsed<int32_t>("line_number");
-    row.operation_number = reader.template get_parsed<std::string>("operation_number");
+    row.operation_number = reader.template get_parsed<Text>("operation_number");
     row.operation_type_id = reader.template get_parsed<Uid>("operation_type_id");
     row.plan_worktime_secs = reader.template get_parsed<int64_t>("plan_worktime_secs");
     row.fact_worktime_secs = reader.template get_parsed<int64_t>("fact_worktime_secs");

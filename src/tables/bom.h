@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
 struct Bom {
   Uid bom_id;
-  std::vector<size_t> bom_material_indices;  // into bom_materials; set when the links are resolved
+  std::vector<Idx<BomMaterial>> bom_material_indices;  // into bom_materials; set when the links are resolved
 
   template <class Reader>
   static Bom read_from_row(Reader& reader, const PlanParams&) {

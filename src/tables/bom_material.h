@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "core/index.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -21,11 +22,11 @@ struct BomMaterial {
   Uid characteristic_id;  // all-zero: the material has no characteristic
   int64_t norm = 0;
   int32_t norm_base = 1;
-  std::string bom_name;
-  std::string material_name;
-  size_t bom_i = UNINITIALIZED_INDEX;
-  size_t material_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
+  Text bom_name;
+  Text material_name;
+  Idx<Bom> bom_i;
+  Idx<Item> material_i;
+  Idx<ItemKey> item_key_i;
 
   // An absent norm_base means one unit of the product. A present one is
   // taken as it stands, 0 and negatives included; the quantity stages judge it.
@@ -38,8 +39,8 @@ struct BomMaterial {
     row.characteristic_id = reader.template get_parsed<Uid>("characteristic_id");
     row.norm = reader.template get_parsed<int64_t>("norm");
     row.norm_base = reader.template get_parsed<std::optional<int32_t>>("norm_base").value_or(1);
-    row.bom_name = reader.template get_parsed<std::string>("bom_name");
-    row.material_name = reader.template get_parsed<std::string>("material_name");
+    row.bom_name = reader.template get_parsed<Text>("bom_name");
+    row.material_name = reader.template get_parsed<Text>("material_name");
     return row;
   }
 };

@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "core/date_time.h"
 #include "core/index.h"
 #include "core/multi_type.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -30,10 +31,10 @@ struct Build {
   NaiveDateTime due_date;
   int32_t priority = 0;
   Uid build_type_id;
-  std::string build_name;
+  Text build_name;
   Uid serial_number_id;
   Uid purpose_id;
-  std::string dept_code;
+  Text dept_code;
   MultiType erp_basis_id;
   MultiType erp_basis2_id;
   Uid order_id;
@@ -43,10 +44,10 @@ struct Build {
   Uid plan_scenario_id;
   int32_t order_type = 0;
   int32_t source_type = 0;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  std::optional<size_t> product_i_optional;
-  std::optional<size_t> item_key_i_optional;
-  std::optional<size_t> item_key_dept_i_optional;
+  Idx<Dept> dept_i;
+  OptIdx<Item> product_i_optional;
+  OptIdx<ItemKey> item_key_i_optional;
+  OptIdx<ItemKeyDept> item_key_dept_i_optional;
   bool is_incorrect = false;
 
   // serial_number_id and purpose_id are plain identifiers here (optional in
@@ -57,14 +58,14 @@ struct Build {
     row.build_id = reader.template get_parsed<int32_t>("build_id");
     row.build_type = reader.template get_parsed<int32_t>("build_type");
     row.build_type_id = reader.template get_parsed<Uid>("build_type_id");
-    row.build_name = reader.template get_parsed<std::string>("build_name");
+    row.build_name = reader.template get_parsed<Text>("build_name");
     row.required_qty = reader.template get_parsed<int64_t>("required_qty");
     row.due_date = reader.template get_parsed<NaiveDateTime>("due_date");
     row.product_id = reader.template get_parsed<std::optional<Uid>>("product_id");
     row.characteristic_id = reader.template get_parsed<Uid>("characteristic_id");
     row.consolidation_split_id = reader.template get_parsed<Uid>("consolidation_split_id");
     row.dept_id = reader.template get_parsed<Uid>("dept_id");
-    row.dept_code = reader.template get_parsed<std::string>("dept_code");
+    row.dept_code = reader.template get_parsed<Text>("dept_code");
     row.serial_number_id = reader.template get_parsed<Uid>("serial_number_id");
     row.purpose_id = reader.template get_parsed<Uid>("purpose_id");
     row.priority = reader.template get_parsed<int32_t>("priority");

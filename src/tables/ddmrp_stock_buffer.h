@@ -10,6 +10,7 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -20,10 +21,10 @@ struct DdmrpStockBuffer {
   NaiveDateTime begin_date;
   int64_t min_qty = 0;
   int64_t max_qty = 0;
-  size_t item_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  size_t item_key_dept_i = UNINITIALIZED_INDEX;
+  Idx<Item> item_i;
+  Idx<ItemKey> item_key_i;
+  Idx<Dept> dept_i;
+  Idx<ItemKeyDept> item_key_dept_i;
 
   // The columns are minimum_qty and maximum_qty.
   template <class Reader>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
 
@@ -11,8 +11,8 @@ namespace tekro {
 
 struct Item {
   Uid item_id;
-  std::string item_code;
-  std::string item_name;
+  Text item_code;
+  Text item_name;
   bool is_integer = false;  // counted in whole units
 
   // Columns: item_id, item_code, item_name, is_integer. An absent
@@ -21,8 +21,8 @@ struct Item {
   static Item read_from_row(Reader& reader, const PlanParams&) {
     Item row;
     row.item_id = reader.template get_parsed<Uid>("item_id");
-    row.item_code = reader.template get_parsed<std::string>("item_code");
-    row.item_name = reader.template get_parsed<std::string>("item_name");
+    row.item_code = reader.template get_parsed<Text>("item_code");
+    row.item_name = reader.template get_parsed<Text>("item_name");
     row.is_integer = reader.template get_parsed<std::optional<bool>>("is_integer").value_or(false);
     return row;
   }

@@ -13,6 +13,7 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 #include "tables/resource.h"
 
 namespace tekro {
@@ -32,13 +33,13 @@ struct MrpSchemeRaw {
   int32_t consolidation_period_secs = 0;
   std::optional<int64_t> fixed_qty;
   NewResourceSizeConstraints size_constraints;
-  size_t item_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
-  std::optional<size_t> dept_i_optional;
-  std::optional<size_t> item_key_dept_i_optional;
-  std::optional<size_t> bom_i_optional;
-  std::optional<size_t> route_i_optional;
-  std::optional<size_t> source_dept_i_optional;
+  Idx<Item> item_i;
+  Idx<ItemKey> item_key_i;
+  OptIdx<Dept> dept_i_optional;
+  OptIdx<ItemKeyDept> item_key_dept_i_optional;
+  OptIdx<Bom> bom_i_optional;
+  OptIdx<Route> route_i_optional;
+  OptIdx<Dept> source_dept_i_optional;
   bool is_incorrect = false;
 
   // An absent order_policy reads as 0, the default policy; an absent or 0

@@ -3,6 +3,12 @@
 // batch or transfer that the MRP creates. Both read here and written as a
 // result.
 //
+// The row holds what is read, the platform identifier of its type and its
+// links. What the MRP works out for a resource (dates and durations of its
+// supply chain, work times, pieces, requirements, flags of growth) is its
+// planning state, a ResourceState kept beside the table by the planner
+// (planning_data/resource_state.h).
+//
 // Quantities (scaled by qty_multiplier): before_qty is the gross quantity,
 // technical loss included, after_qty the part still free, reserved_qty the
 // part taken by reserves and technical loss; before_qty - after_qty ==
@@ -12,16 +18,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <variant>
 #include <vector>
 
 #include "core/date_time.h"
-#include "core/hash.h"
 #include "core/index.h"
 #include "core/multi_type.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -38,34 +43,14 @@ struct NewResourceSizeConstraints {
   friend bool operator==(const NewResourceSizeConstraints&, const NewResourceSizeConstraints&) = default;
 };
 
-// Why the MRP created a resource; None for every resource read.
-struct ResourceBasis {
-  struct Requirement {
-    size_t requirement_i;
-    friend bool operator==(const Requirement&, const Requirement&) = default;
-  };
-  struct DdmrpStockBuffer {
-    size_t ddmrp_stock_buffer_i;
-    friend bool operator==(const DdmrpStockBuffer&, const DdmrpStockBuffer&) = default;
-  };
-  struct None {
-    friend bool operator==(const None&, const None&) = default;
-  };
-
-  std::variant<Requirement, DdmrpStockBuffer, None> value{None{}};
-
-  bool is_none() const { return std::holds_alternative<None>(value); }
-  friend bool operator==(const ResourceBasis&, const ResourceBasis&) = default;
-};
-
 struct Resource {
   int32_t resource_id = 0;  // row number within the plan
-  std::string resource_name;
+  Text resource_name;
   int32_t resource_type = 0;  // 1 stock .. 7 new transfer
   Uid resource_type_id;       // platform identifier of resource_type; set after reading
-  std::string item_code;
+  Text item_code;
   std::optional<Uid> batch_id;
-  std::string item_name;
+  Text item_name;
   int64_t before_qty = 0;
   int64_t reserved_qty = 0;
   int64_t after_qty = 0;
@@ -75,62 +60,24 @@ struct Resource {
   std::optional<Uid> serial_number_id;
   std::optional<Uid> purpose_id;
   std::optional<NaiveDateTime> delivery_date;
-  std::optional<NaiveDateTime> begin_date;
-  std::optional<NaiveDateTime> end_date;
-  std::optional<int32_t> duration_secs;
-  std::optional<int32_t> added_sec;
-  std::optional<NaiveDateTime> early_start;
-  std::optional<NaiveDateTime> early_manufacturing_start;
-  std::optional<int32_t> time_buffer_secs;
-  std::optional<int32_t> total_duration_secs;
-  std::optional<int32_t> total_duration_manufacturing_secs;
-  std::optional<int32_t> total_time_buffer_secs;
-  std::optional<int32_t> total_time_manufacturing_buffer_secs;
-  std::optional<int32_t> early_start_proximity_indicator;
-  std::optional<int32_t> early_manufacturing_start_proximity_indicator;
-  std::optional<int32_t> begin_date_proximity_indicator;
-  std::optional<Uid> bom_id;
-  std::optional<Uid> route_id;
-  std::optional<int32_t> mrp_level;
-  std::optional<int32_t> mrp_number;
-  Uid consolidation_split_id;
+  std::optional<NaiveDateTime> begin_date;  // the MRP moves it for the resources it schedules
+  std::optional<NaiveDateTime> end_date;    // likewise
   MultiType erp_basis_id;
   MultiType erp_basis2_id;
-  int64_t current_plan_worktime = 0;
-  int64_t current_fact_worktime = 0;
-  int64_t current_stock_worktime = 0;
-  int64_t accum_plan_worktime = 0;
-  int64_t accum_fact_worktime = 0;
-  int64_t accum_stock_worktime = 0;
-  int64_t accum_norm_worktime = 0;
-  int64_t accum_plan_order_worktime = 0;
-  int64_t accum_fact_order_worktime = 0;
-  int64_t accum_stock_order_worktime = 0;
   Uid dept_id;
   std::optional<Uid> source_dept_id;
   std::optional<Uid> mrp_scheme_id;
-  size_t item_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  size_t item_key_dept_i = UNINITIALIZED_INDEX;
-  std::optional<size_t> source_dept_i_optional;
-  std::optional<size_t> bom_i_optional;
-  ResourceBasis basis;
-  std::optional<size_t> mrp_scheme_i_optional;
-  std::vector<size_t> resource_piece_indices;
-  std::vector<size_t> batch_material_indices;
-  std::vector<size_t> child_requirement_indices;
-  HashSet<size_t> parent_requirement_indices;
-  std::vector<size_t> batch_operation_indices;
-  std::vector<size_t> resource_operation_indices;
-  bool is_new = false;  // created by the MRP
-  NaiveDateTime consolidation_end;
-  bool is_growth_allowed = false;
-  int64_t tech_loss_qty_to_write_in_reserves = 0;
-  int64_t res_growth_qty_to_write_in_reserves = 0;
-  bool is_used_without_force_use = false;
-  bool is_incorrect = false;
-  bool is_missing_route = false;
+  Idx<Item> item_i;
+  Idx<ItemKey> item_key_i;
+  Idx<Dept> dept_i;
+  Idx<ItemKeyDept> item_key_dept_i;
+  OptIdx<Dept> source_dept_i_optional;
+  OptIdx<Bom> bom_i_optional;
+  OptIdx<MrpSchemeRaw> mrp_scheme_i_optional;
+  // The lines of a current batch or transfer, filled when the links are
+  // resolved; empty for every other resource.
+  std::vector<Idx<BatchMaterial>> batch_material_indices;
+  std::vector<Idx<BatchOperation>> batch_operation_indices;
 
   // The columns tech_losses_qty and scheme_id fill tech_loss_qty and
   // mrp_scheme_id; every other column fills the field of its name.
@@ -138,11 +85,11 @@ struct Resource {
   static Resource read_from_row(Reader& reader, const PlanParams&) {
     Resource row;
     row.resource_id = reader.template get_parsed<int32_t>("resource_id");
-    row.resource_name = reader.template get_parsed<std::string>("resource_name");
+    row.resource_name = reader.template get_parsed<Text>("resource_name");
     row.resource_type = reader.template get_parsed<int32_t>("resource_type");
-    row.item_code = reader.template get_parsed<std::string>("item_code");
+    row.item_code = reader.template get_parsed<Text>("item_code");
     row.batch_id = reader.template get_parsed<std::optional<Uid>>("batch_id");
-    row.item_name = reader.template get_parsed<std::string>("item_name");
+    row.item_name = reader.template get_parsed<Text>("item_name");
     row.before_qty = reader.template get_parsed<int64_t>("before_qty");
     row.reserved_qty = reader.template get_parsed<int64_t>("reserved_qty");
     row.after_qty = reader.template get_parsed<int64_t>("after_qty");

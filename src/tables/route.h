@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
 struct Route {
   Uid route_id;
-  std::vector<size_t> route_operation_indices;  // into route_operations; set when the links are resolved
+  std::vector<Idx<RouteOperation>> route_operation_indices;  // into route_operations; set when the links are resolved
 
   template <class Reader>
   static Route read_from_row(Reader& reader, const PlanParams&) {

@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "core/index.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -17,13 +18,13 @@ struct RouteOperation {
   Uid route_id;
   int32_t line_number = 0;
   Uid tech_operation_id;
-  std::string operation_number;
+  Text operation_number;
   Uid operation_type_id;
   Uid wcg_id;
   int64_t norm_item_worktime_secs = 0;
   int32_t norm_base_worktime = 0;  // no default: a missing base is a read error
-  size_t route_i = UNINITIALIZED_INDEX;
-  size_t wcg_i = UNINITIALIZED_INDEX;
+  Idx<Route> route_i;
+  Idx<Wcg> wcg_i;
 
   // The group column comes last in the table, after the worktimes, although
   // the record keeps it next to the other references.
@@ -33,7 +34,7 @@ struct RouteOperation {
     row.route_id = reader.template get_parsed<Uid>("route_id");
     row.line_number = reader.template get_parsed<int32_t>("line_number");
     row.tech_operation_id = reader.template get_parsed<Uid>("tech_operation_id");
-    row.operation_number = reader.template get_parsed<std::string>("operation_number");
+    row.operation_number = reader.template get_parsed<Text>("operation_number");
     row.operation_type_id = reader.template get_parsed<Uid>("operation_type_id");
     row.norm_item_worktime_secs = reader.template get_parsed<int64_t>("norm_item_worktime_secs");
     row.norm_base_worktime = reader.template get_parsed<int32_t>("norm_base_worktime");

@@ -14,6 +14,7 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -30,16 +31,16 @@ struct Substitution {
   bool is_mutual = false;     // also holds from side 2 to side 1
   bool is_permanent = false;  // side 1 is replaced by side 2 for good
   std::optional<Uid> dept_id;  // not in the table; only mirrored rows get one
-  size_t item_i1 = UNINITIALIZED_INDEX;
-  size_t item_i2 = UNINITIALIZED_INDEX;
-  size_t item_key_i1 = UNINITIALIZED_INDEX;
-  size_t item_key_i2 = UNINITIALIZED_INDEX;
-  std::optional<size_t> parent_item_i_optional;
-  std::optional<size_t> parent_bom_i_optional;
-  std::optional<size_t> parent_item_key_i;
-  std::optional<size_t> dept_i_optional;
-  std::optional<size_t> item_key_dept_i1_optional;
-  std::optional<size_t> item_key_dept_i2_optional;
+  Idx<Item> item_i1;
+  Idx<Item> item_i2;
+  Idx<ItemKey> item_key_i1;
+  Idx<ItemKey> item_key_i2;
+  OptIdx<Item> parent_item_i_optional;
+  OptIdx<Bom> parent_bom_i_optional;
+  OptIdx<ItemKey> parent_item_key_i;
+  OptIdx<Dept> dept_i_optional;
+  OptIdx<ItemKeyDept> item_key_dept_i1_optional;
+  OptIdx<ItemKeyDept> item_key_dept_i2_optional;
 
   // The table has parent_bom_id before parent_characteristic_id, the
   // reverse of the record.

@@ -1,12 +1,11 @@
 // Wcg: one work-centre group, a row of `wcgs`, with its default capacity of
-// one day.
+// one day. The workload rows of its schedule are kept by the APS beside the
+// table (planning_data/wcg_state.h).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "core/text.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
 
@@ -14,19 +13,18 @@ namespace tekro {
 
 struct Wcg {
   Uid wcg_id;
-  std::string wcg_code;
-  std::string wcg_name;
+  Text wcg_code;
+  Text wcg_name;
   bool is_critical = false;    // the schedule books its operations against its free capacity
   int64_t capacity_secs = 0;   // default capacity of one day
   bool is_five_days = false;   // no capacity on Saturdays and Sundays
-  std::vector<size_t> wcg_workload_indices;  // into wcg_workload; one per day row of the schedule
 
   template <class Reader>
   static Wcg read_from_row(Reader& reader, const PlanParams&) {
     Wcg row;
     row.wcg_id = reader.template get_parsed<Uid>("wcg_id");
-    row.wcg_code = reader.template get_parsed<std::string>("wcg_code");
-    row.wcg_name = reader.template get_parsed<std::string>("wcg_name");
+    row.wcg_code = reader.template get_parsed<Text>("wcg_code");
+    row.wcg_name = reader.template get_parsed<Text>("wcg_name");
     row.is_critical = reader.template get_parsed<bool>("is_critical");
     row.capacity_secs = reader.template get_parsed<int64_t>("capacity_secs");
     row.is_five_days = reader.template get_parsed<bool>("is_five_days");

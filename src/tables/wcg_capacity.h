@@ -10,6 +10,7 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -18,7 +19,7 @@ struct WcgCapacity {
   Uid wcg_id;
   NaiveDateTime date;  // any moment of the day
   int64_t capacity_secs = 0;
-  size_t wcg_i = UNINITIALIZED_INDEX;
+  Idx<Wcg> wcg_i;
 
   template <class Reader>
   static WcgCapacity read_from_row(Reader& reader, const PlanParams&) {

@@ -19,11 +19,18 @@ inline std::string copy_line(const std::vector<std::string_view>& fields) {
   return out;
 }
 
+// The arena of the texts that read_copy_line keeps: it lives as long as
+// the test process, so rows read in a test may outlive their line.
+inline TextArena& test_texts() {
+  static TextArena texts;
+  return texts;
+}
+
 // Reads one line of `fields` through the positional reader.
 template <class Row, class Data>
 Row read_copy_line(const std::vector<std::string_view>& fields, const Data& data) {
   std::string text = copy_line(fields);
-  RowReader reader(text);
+  RowReader reader(text, &test_texts());
   return Row::read_from_row(reader, data);
 }
 

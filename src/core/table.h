@@ -1,0 +1,250 @@
+// Table<Row>: the rows of one table of a plan, with the arena of their texts.
+//
+// Invariants:
+//   1. Rows live in chunks that are never moved or reallocated: appending a
+//      row never moves another, so a reference to a row stays valid while
+//      rows are appended (only erase, sort and clear move or end rows).
+//   2. Chunk k holds FIRST_CHUNK_ROWS << k rows, so a small table takes
+//      little memory, a large one a few dozen chunks, and finding row i
+//      takes a few instructions.
+//   3. The texts of the rows (Text fields) live in texts(), which a copy of
+//      the table shares: a row copied into another table keeps valid texts.
+//
+// It reads like a vector:
+//
+//   Table<Item> items;
+//   Idx<Item> i = items.append(Item{.item_id = id, .item_code = items.texts().add(code)});
+//   for (const Item& item : items) ...
+//   const Item& first = items[0];
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/fatal.h"
+#include "core/index.h"
+#include "core/text.h"
+
+namespace tekro {
+
+template <class Row>
+class Table {
+  static constexpr size_t FIRST_CHUNK_ROWS = 16;
+  static constexpr unsigned FIRST_CHUNK_SHIFT = 4;
+  static_assert(FIRST_CHUNK_ROWS == size_t(1) << FIRST_CHUNK_SHIFT);
+
+  template <bool Const>
+  class Iter {
+   public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    using table_type = std::conditional_t<Const, const Table, Table>;
+    using reference = std::conditional_t<Const, const Row&, Row&>;
+    using pointer = std::conditional_t<Const, const Row*, Row*>;
+
+    Iter() = default;
+    Iter(table_type* table, size_t i) : table_(table), i_(i) {}
+    operator Iter<true>() const { return Iter<true>(table_, i_); }
+
+    reference operator*() const { return table_->slot(i_); }
+    pointer operator->() const { return &table_->slot(i_); }
+    reference operator[](difference_type n) const { return table_->slot(size_t(difference_type(i_) + n)); }
+    Iter& operator++() { ++i_; return *this; }
+    Iter operator++(int) { Iter old = *this; ++i_; return old; }
+    Iter& operator--() { --i_; return *this; }
+    Iter operator--(int) { Iter old = *this; --i_; return old; }
+    Iter& operator+=(difference_type n) { i_ = size_t(difference_type(i_) + n); return *this; }
+    Iter& operator-=(difference_type n) { i_ = size_t(difference_type(i_) - n); return *this; }
+    friend Iter operator+(Iter it, difference_type n) { return it += n; }
+    friend Iter operator+(difference_type n, Iter it) { return it += n; }
+    friend Iter operator-(Iter it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) { return difference_type(a.i_) - difference_type(b.i_); }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const Iter& a, const Iter& b) { return a.i_ <=> b.i_; }
+    size_t position() const { return i_; }
+
+   private:
+    table_type* table_ = nullptr;
+    size_t i_ = 0;
+  };
+
+ public:
+  using value_type = Row;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Row&;
+  using const_reference = const Row&;
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  Table() : texts_(std::make_shared<TextArena>()) {}
+  ~Table() { clear(); }
+
+  // Copies the rows; the copy shares the arena of the texts.
+  Table(const Table& other) : texts_(other.texts_) {
+    for (const Row& row : other) push_back(row);
+  }
+  Table& operator=(const Table& other) {
+    if (this != &other) {
+      clear();
+      texts_ = other.texts_;
+      for (const Row& row : other) push_back(row);
+    }
+    return *this;
+  }
+  Table(Table&& other) noexcept
+      : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)), texts_(other.texts_) {
+    other.chunks_.clear();
+  }
+  Table& operator=(Table&& other) noexcept {
+    if (this != &other) {
+      clear();
+      chunks_ = std::move(other.chunks_);
+      other.chunks_.clear();
+      size_ = std::exchange(other.size_, 0);
+      texts_ = other.texts_;
+    }
+    return *this;
+  }
+  Table(std::initializer_list<Row> rows) : Table() {
+    for (const Row& row : rows) push_back(row);
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  Row& operator[](size_t i) { return slot(i); }
+  const Row& operator[](size_t i) const { return slot(i); }
+  Row& operator[](Idx<Row> i) { return slot(i.get("index")); }
+  const Row& operator[](Idx<Row> i) const { return slot(i.get("index")); }
+  Row& at(size_t i) { return slot(checked(i)); }
+  const Row& at(size_t i) const { return slot(checked(i)); }
+  Row& front() { return slot(checked(0)); }
+  const Row& front() const { return slot(checked(0)); }
+  Row& back() { return slot(checked(size_ - 1)); }
+  const Row& back() const { return slot(checked(size_ - 1)); }
+
+  iterator begin() { return iterator(this, 0); }
+  iterator end() { return iterator(this, size_); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size_); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+
+  // The position the next appended row takes.
+  Idx<Row> next_index() const { return Idx<Row>(size_); }
+
+  void push_back(const Row& row) { new (next_slot()) Row(row); ++size_; }
+  void push_back(Row&& row) { new (next_slot()) Row(std::move(row)); ++size_; }
+  template <class... Args>
+  Row& emplace_back(Args&&... args) {
+    Row* row = new (next_slot()) Row(std::forward<Args>(args)...);
+    ++size_;
+    return *row;
+  }
+  // Appends the row that `make()` returns, built in its place (the reader
+  // builds each row straight into the table). When `make` throws, nothing
+  // is appended.
+  template <class Make>
+  Row& emplace_back_with(Make&& make) {
+    Row* row = new (next_slot()) Row(make());
+    ++size_;
+    return *row;
+  }
+  // Appends `row` and returns its position.
+  Idx<Row> append(Row row) {
+    Idx<Row> index = next_index();
+    push_back(std::move(row));
+    return index;
+  }
+  // Appends every row of `other` (whose texts must outlive this table's use
+  // of them: they stay in `other`'s arena).
+  void append_rows(const Table& other) {
+    for (const Row& row : other) push_back(row);
+  }
+
+  void pop_back() {
+    checked(size_ - 1);
+    slot(size_ - 1).~Row();
+    --size_;
+  }
+  // Ends the rows from `new_size` on.
+  void truncate(size_t new_size) {
+    while (size_ > new_size) pop_back();
+  }
+  // Removes [first, last), moving the later rows forward in order.
+  iterator erase(const_iterator first, const_iterator last) {
+    size_t from = first.position(), to = last.position();
+    if (from == to) return iterator(this, from);
+    std::move(begin() + difference_type(to), end(), begin() + difference_type(from));
+    truncate(size_ - (to - from));
+    return iterator(this, from);
+  }
+  // Removes every row for which `pred` holds, keeping the others in order;
+  // returns the number removed.
+  template <class Pred>
+  size_t erase_if(Pred pred) {
+    iterator kept = std::remove_if(begin(), end(), pred);
+    size_t removed = size_t(end() - kept);
+    truncate(kept.position());
+    return removed;
+  }
+  void clear() {
+    truncate(0);
+    for (size_t k = 0; k < chunks_.size(); ++k)
+      ::operator delete(chunks_[k], std::align_val_t(alignof(Row)));
+    chunks_.clear();
+  }
+  // Makes room for `rows` rows in all, so that loading them takes no chunk
+  // allocation on the way.
+  void reserve(size_t rows) {
+    while (capacity() < rows) add_chunk();
+  }
+  size_t capacity() const { return chunk_start(chunks_.size()); }
+
+  TextArena& texts() { return *texts_; }
+  // A copy of `bytes` in the table's arena.
+  Text add_text(std::string_view bytes) { return texts_->add(bytes); }
+  // The arena itself, to share it with another table.
+  const std::shared_ptr<TextArena>& shared_texts() const { return texts_; }
+
+ private:
+  // Rows before chunk k: FIRST_CHUNK_ROWS * (2^k - 1).
+  static constexpr size_t chunk_start(size_t k) { return FIRST_CHUNK_ROWS * ((size_t(1) << k) - 1); }
+  static constexpr size_t chunk_rows(size_t k) { return FIRST_CHUNK_ROWS << k; }
+
+  Row& slot(size_t i) const {
+    size_t k = size_t(std::bit_width((i >> FIRST_CHUNK_SHIFT) + 1)) - 1;
+    return chunks_[k][i - chunk_start(k)];
+  }
+  size_t checked(size_t i) const {
+    if (i >= size_) [[unlikely]]
+      fatal_fmt("Это баг. Строка {} вне таблицы из {} строк.", i, size_);
+    return i;
+  }
+  void* next_slot() {
+    if (size_ == capacity()) add_chunk();
+    return &slot(size_);
+  }
+  void add_chunk() {
+    size_t rows = chunk_rows(chunks_.size());
+    // Raw memory: a row is built only when it is appended, so the pages of
+    // rows not yet appended are never touched.
+    chunks_.push_back(static_cast<Row*>(::operator new(rows * sizeof(Row), std::align_val_t(alignof(Row)))));
+  }
+
+  std::vector<Row*> chunks_;
+  size_t size_ = 0;
+  std::shared_ptr<TextArena> texts_;
+};
+
+}  // namespace tekro
