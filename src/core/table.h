@@ -4,9 +4,10 @@
 //   1. Rows live in chunks that are never moved or reallocated: appending a
 //      row never moves another, so a reference to a row stays valid while
 //      rows are appended (only erase, sort and clear move or end rows).
-//   2. Chunk k holds FIRST_CHUNK_ROWS << k rows, so a small table takes
-//      little memory, a large one a few dozen chunks, and finding row i
-//      takes a few instructions.
+//   2. Chunk k holds FIRST_CHUNK_ROWS << k rows up to about 8 MiB, then
+//      chunks keep that size: a small table takes little memory, and
+//      finding row i takes a few instructions. Large chunks are mapped in
+//      huge pages and faulted in ahead of use (core/block_memory.h).
 //   3. The texts of the rows (Text fields) live in texts(), which a copy of
 //      the table shares: a row copied into another table keeps valid texts.
 //
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/block_memory.h"
 #include "core/fatal.h"
 #include "core/index.h"
 #include "core/text.h"
@@ -39,6 +41,14 @@ class Table {
   static constexpr size_t FIRST_CHUNK_ROWS = 16;
   static constexpr unsigned FIRST_CHUNK_SHIFT = 4;
   static_assert(FIRST_CHUNK_ROWS == size_t(1) << FIRST_CHUNK_SHIFT);
+  // Chunks double up to about 8 MiB, then keep that size: a large table
+  // wastes at most one chunk, and the chunk kept ahead (below) is bounded.
+  static constexpr size_t MAX_CHUNK_ROWS =
+      std::max(FIRST_CHUNK_ROWS, std::bit_floor((size_t(8) << 20) / sizeof(Row)));
+  static constexpr unsigned LAST_DOUBLING_CHUNK = unsigned(std::bit_width(MAX_CHUNK_ROWS / FIRST_CHUNK_ROWS) - 1);
+  static constexpr unsigned MAX_CHUNK_SHIFT = unsigned(std::bit_width(MAX_CHUNK_ROWS) - 1);
+  // Rows in the doubling chunks 0 .. LAST_DOUBLING_CHUNK.
+  static constexpr size_t DOUBLING_ROWS = FIRST_CHUNK_ROWS * ((size_t(2) << LAST_DOUBLING_CHUNK) - 1);
 
   template <bool Const>
   class Iter {
@@ -102,7 +112,10 @@ class Table {
     return *this;
   }
   Table(Table&& other) noexcept
-      : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)), texts_(other.texts_) {
+      : chunks_(std::move(other.chunks_)),
+        size_(std::exchange(other.size_, 0)),
+        grow_at_(std::exchange(other.grow_at_, 0)),
+        texts_(other.texts_) {
     other.chunks_.clear();
   }
   Table& operator=(Table&& other) noexcept {
@@ -111,6 +124,7 @@ class Table {
       chunks_ = std::move(other.chunks_);
       other.chunks_.clear();
       size_ = std::exchange(other.size_, 0);
+      grow_at_ = std::exchange(other.grow_at_, 0);
       texts_ = other.texts_;
     }
     return *this;
@@ -200,14 +214,9 @@ class Table {
   }
   void clear() {
     truncate(0);
-    for (size_t k = 0; k < chunks_.size(); ++k)
-      ::operator delete(chunks_[k], std::align_val_t(alignof(Row)));
+    for (size_t k = 0; k < chunks_.size(); ++k) free_block(chunks_[k], chunk_rows(k) * sizeof(Row), alignof(Row));
     chunks_.clear();
-  }
-  // Makes room for `rows` rows in all, so that loading them takes no chunk
-  // allocation on the way.
-  void reserve(size_t rows) {
-    while (capacity() < rows) add_chunk();
+    grow_at_ = 0;
   }
   size_t capacity() const { return chunk_start(chunks_.size()); }
 
@@ -218,13 +227,22 @@ class Table {
   const std::shared_ptr<TextArena>& shared_texts() const { return texts_; }
 
  private:
-  // Rows before chunk k: FIRST_CHUNK_ROWS * (2^k - 1).
-  static constexpr size_t chunk_start(size_t k) { return FIRST_CHUNK_ROWS * ((size_t(1) << k) - 1); }
-  static constexpr size_t chunk_rows(size_t k) { return FIRST_CHUNK_ROWS << k; }
+  // Rows before chunk k.
+  static constexpr size_t chunk_start(size_t k) {
+    if (k <= LAST_DOUBLING_CHUNK + 1) return FIRST_CHUNK_ROWS * ((size_t(1) << k) - 1);
+    return DOUBLING_ROWS + (k - LAST_DOUBLING_CHUNK - 1) * MAX_CHUNK_ROWS;
+  }
+  static constexpr size_t chunk_rows(size_t k) {
+    return k <= LAST_DOUBLING_CHUNK ? FIRST_CHUNK_ROWS << k : MAX_CHUNK_ROWS;
+  }
 
   Row& slot(size_t i) const {
-    size_t k = size_t(std::bit_width((i >> FIRST_CHUNK_SHIFT) + 1)) - 1;
-    return chunks_[k][i - chunk_start(k)];
+    if (i < DOUBLING_ROWS) {
+      size_t k = size_t(std::bit_width((i >> FIRST_CHUNK_SHIFT) + 1)) - 1;
+      return chunks_[k][i - chunk_start(k)];
+    }
+    size_t j = i - DOUBLING_ROWS;
+    return chunks_[LAST_DOUBLING_CHUNK + 1 + (j >> MAX_CHUNK_SHIFT)][j & (MAX_CHUNK_ROWS - 1)];
   }
   size_t checked(size_t i) const {
     if (i >= size_) [[unlikely]]
@@ -232,18 +250,34 @@ class Table {
     return i;
   }
   void* next_slot() {
-    if (size_ == capacity()) add_chunk();
+    if (size_ == grow_at_) [[unlikely]]
+      grow();
     return &slot(size_);
+  }
+  // Adds the chunk that row size_ goes to, when it is missing. Once chunks
+  // are large, one more is kept ahead, so that it is faulted in (in the
+  // background, core/block_memory.h) before the first row reaches it: the
+  // next growth is due when the rows enter the last chunk.
+  void grow() {
+    while (capacity() <= size_) add_chunk();
+    size_t last = chunks_.size() - 1;
+    if (is_large_block(chunk_rows(last) * sizeof(Row))) {
+      if (chunk_start(last) <= size_) add_chunk();
+      grow_at_ = chunk_start(chunks_.size() - 1);
+    } else {
+      grow_at_ = capacity();
+    }
   }
   void add_chunk() {
     size_t rows = chunk_rows(chunks_.size());
     // Raw memory: a row is built only when it is appended, so the pages of
-    // rows not yet appended are never touched.
-    chunks_.push_back(static_cast<Row*>(::operator new(rows * sizeof(Row), std::align_val_t(alignof(Row)))));
+    // rows not yet appended are not touched by this thread.
+    chunks_.push_back(static_cast<Row*>(allocate_block(rows * sizeof(Row), alignof(Row))));
   }
 
   std::vector<Row*> chunks_;
   size_t size_ = 0;
+  size_t grow_at_ = 0;  // the size at which grow() is due
   std::shared_ptr<TextArena> texts_;
 };
 

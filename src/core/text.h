@@ -63,6 +63,7 @@ inline void hash_append(Hasher& h, const Text& text) { h.write_bytes(text.view()
 class TextArena {
  public:
   TextArena() = default;
+  ~TextArena();
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;
 
@@ -87,7 +88,14 @@ class TextArena {
 
   void new_chunk(size_t at_least);
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  struct Chunk {
+    char* bytes;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  // Once chunks are large, the next one is allocated ahead, so that it is
+  // faulted in before texts reach it (core/block_memory.h).
+  Chunk spare_{nullptr, 0};
   char* pos_ = nullptr;
   char* end_ = nullptr;
   size_t next_chunk_bytes_ = FIRST_CHUNK_BYTES;

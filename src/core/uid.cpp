@@ -63,8 +63,22 @@ Uid Uid::from_uid_str(std::string_view text) {
     if (text[pos] != '-') [[unlikely]]
       fatal_fmt("assertion `left == right` failed: uid = {}\n  left: '{}'\n right: '-'", text, text[pos]);
   }
+  // Every digit is looked up and the faults are gathered in one value, so
+  // the common case runs without a branch per digit; the slow path names
+  // the first bad character.
   Uid uid;
-  for (size_t i = 0; i < 8; ++i) uid.blocks[i] = parse_block_of(text.substr(BLOCK_TEXT_POS[i], 4), text);
+  int fault = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const char* digits = text.data() + BLOCK_TEXT_POS[i];
+    int d0 = DIGIT_VALUE[static_cast<unsigned char>(digits[0])];
+    int d1 = DIGIT_VALUE[static_cast<unsigned char>(digits[1])];
+    int d2 = DIGIT_VALUE[static_cast<unsigned char>(digits[2])];
+    int d3 = DIGIT_VALUE[static_cast<unsigned char>(digits[3])];
+    fault |= d0 | d1 | d2 | d3;
+    uid.blocks[i] = static_cast<uint16_t>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3);
+  }
+  if (fault < 0) [[unlikely]]
+    for (size_t i = 0; i < 8; ++i) parse_block_of(text.substr(BLOCK_TEXT_POS[i], 4), text);
   return uid;
 }
 
