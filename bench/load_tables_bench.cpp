@@ -20,8 +20,9 @@
 #include "db/ctx.h"
 #include "db/read_metadata.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
-#include "driver/plan_params.h"
+#include "params/global_params.h"
+#include "params/plan_params.h"
+#include "planning_data/load_tables.h"
 #include "planning_data/tables_data.h"
 
 using namespace tekro;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
 
   TransactionCtx tx = ctx->start_transaction();
   TimerInstant started = start_timer();
-  TablesData data = TablesData::read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
+  TablesData data = read_from_db_unindexed_unprocessed(tx, params, ctx->meta_data.clone(), {});
   std::string elapsed = stop_timer(started);
   tx.commit();
 

@@ -224,7 +224,7 @@ TEST_F(MessageTablesTest, InconsistentCallsStopTheProcess) {
         TransactionCtx tx = external->start_transaction();
         write_messages_to_db(data, params, tx, 2, counters);
       },
-      ::testing::ExitedWithCode(101), "assertion failed.*left: 2.*right: 1");
+      ::testing::ExitedWithCode(101), "assertion failed: the table `messages` is not written in section 2");
   EXPECT_EXIT(
       {
         TransactionCtx tx = external->start_transaction();

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "db/transaction_ctx.h"
 #include "params/plan_params.h"
 #include "planning_data/plan_layers.h"
+#include "planning_data/table_registry.h"
 
 namespace tekro {
 
@@ -31,26 +33,16 @@ TablesData read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const
     read_options.insert_or_assign(std::move(table), std::move(row));
   }
 
-  // The order of the reads is part of the behaviour: it fixes the order of
-  // the statements and of the log lines. Every read throws on failure, so a
-  // partly read record is never returned.
+  // The tables in the order of the registry, which is part of the
+  // behaviour: it fixes the order of the statements and of the log lines.
+  // Every read throws on failure, so a partly read record is never returned.
   TablesData data;
-  data.substitutions = read_table_for_plan<Substitution>(transaction, "allowed_substitutes_single", params, read_options);
-  data.batch_materials = read_table_for_plan<BatchMaterial>(transaction, "batch_materials", params, read_options);
-  data.bom_materials = read_table_for_plan<BomMaterial>(transaction, "bom_materials", params, read_options);
-  data.batch_operations = read_table_for_plan<BatchOperation>(transaction, "batch_operations", params, read_options);
-  data.route_operations = read_table_for_plan<RouteOperation>(transaction, "route_operations", params, read_options);
-  data.boms = read_table_for_plan<Bom>(transaction, "boms", params, read_options);
-  data.routes = read_table_for_plan<Route>(transaction, "routes", params, read_options);
-  data.items = read_table_for_plan<Item>(transaction, "items", params, read_options);
-  // Schemes of every plan and section: the read queue does not apply.
-  transaction.read_table_from_db(data.mrp_schemes_raw, "mrp_schemes", std::nullopt, params);
-  data.ddmrp_stock_buffers =
-      read_table_for_plan<DdmrpStockBuffer>(transaction, "ddmrp_stock_buffers", params, read_options);
-  data.builds = read_table_for_plan<Build>(transaction, "builds", params, read_options);
-  data.resources_mrp = read_table_for_plan<Resource>(transaction, "resources", params, read_options);
-  data.wcgs = read_table_for_plan<Wcg>(transaction, "wcgs", params, read_options);
-  data.wcg_capacities = read_table_for_plan<WcgCapacity>(transaction, "wcg_capacities", params, read_options);
+  for_each_table([&](const auto& table) {
+    if constexpr (std::remove_cvref_t<decltype(table)>::reading == Reading::ByPlanLayers)
+      read_table_for_plan(transaction, data.*table.read_into, table.table_pg_name, params, read_options);
+    else if constexpr (std::remove_cvref_t<decltype(table)>::reading == Reading::WholeTable)
+      transaction.read_table_from_db(data.*table.read_into, table.table_pg_name, std::nullopt, params);
+  });
 
   data.meta_data = std::move(meta_data);
   data.msg_data = std::move(msg_data);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,8 +17,8 @@
 #include "params/global_params.h"
 #include "params/plan_params.h"
 #include "planning_data/tables_data.h"
-#include "writing/message_tables.h"
 #include "writing/plan_statistics.h"
+#include "writing/registered_tables.h"
 #include "writing/tables_write_queue.h"
 
 namespace tekro {
@@ -68,7 +69,8 @@ void write_to_db(const TablesData& tables_data, const PlanParams& params, const 
   TimerInstant started = start_timer();
   PlanStatisticsCounters counters(params);
   TEKRO_LOG(1, "Запись результатов в базу данных...");
-  for (const TableQueueRow& row : write_queue.rows) {
+  for (size_t i = 0; i < write_queue.rows.size(); ++i) {
+    const TableQueueRow& row = write_queue.rows[i];
     if (!is_taken(row, params)) continue;
     TimerInstant row_started = start_timer();
     // Destroyed uncommitted on any failure below, which rolls them back.
@@ -80,10 +82,12 @@ void write_to_db(const TablesData& tables_data, const PlanParams& params, const 
     add_row_to_plan_statistics(params, row.table_pg_name, row.variant_id, row.is_extension, write_queue);
     for (TransactionCtx& transaction : transactions) {
       bool applies = transaction.is_internal() ? row.write_internal : row.write_external;
-      if (!applies) continue;
+      // A name that is no written table was resolved to none when the queue
+      // was read: the row is taken and writes nothing.
+      if (!applies || !write_queue.table_positions[i]) continue;
       try {
-        write_table_to_db(tables_data, params, transaction, row.table_pg_name, row.variant_id, row.is_extension,
-                          counters);
+        write_registered_table(tables_data, *write_queue.table_positions[i], params, transaction, row.variant_id,
+                               row.is_extension, counters);
       } catch (const Error&) {
         rethrow_with_location(describe_queue_row("запись", row, transaction));
       }
@@ -107,15 +111,8 @@ void write_to_db(const TablesData& tables_data, const PlanParams& params, const 
 void write_table_to_db(const TablesData& tables_data, const PlanParams& params, TransactionCtx& transaction,
                        std::string_view table_pg_name, int32_t variant_id, bool is_extension,
                        WriteStatistics& statistics) {
-  // Only requirements, reserves and resources have an extension table.
-  if (is_extension) return;
-  if (table_pg_name == "messages")
-    write_messages_to_db(tables_data.msg_data, params, transaction, variant_id, statistics);
-  else if (table_pg_name == "messages_references")
-    write_message_references_to_db(tables_data.msg_data, params, transaction, variant_id, statistics);
-  else if (table_pg_name == "message_types")
-    write_message_types_to_db(params, transaction, variant_id, statistics);
-  // Any other name writes nothing.
+  if (std::optional<size_t> table = find_written_table(table_pg_name, is_extension))
+    write_registered_table(tables_data, *table, params, transaction, variant_id, is_extension, statistics);
 }
 
 }  // namespace tekro

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/transaction_ctx.h"
+#include "planning_data/table_registry.h"
 
 namespace tekro {
 
@@ -20,8 +21,10 @@ TablesWriteQueue TablesWriteQueue::from_rows(std::vector<TableQueueRow> rows) {
   std::sort(queue.rows.begin(), queue.rows.end(),
             [](const TableQueueRow& a, const TableQueueRow& b) { return a.line_number < b.line_number; });
   queue.table_pg_name_to_row_i.reserve(queue.rows.size());
+  queue.table_positions.reserve(queue.rows.size());
   for (size_t i = 0; i < queue.rows.size(); ++i) {
     const TableQueueRow& row = queue.rows[i];
+    queue.table_positions.push_back(find_written_table(row.table_pg_name, row.is_extension));
     queue.table_pg_name_to_row_i.insert_or_assign(WriteQueueKey{row.table_pg_name, row.variant_id, row.is_extension},
                                                   i);
   }

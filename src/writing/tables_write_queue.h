@@ -5,12 +5,15 @@
 //   1. `rows` is sorted by line_number, ascending;
 //   2. table_pg_name_to_row_i has one entry per distinct key of `rows`,
 //      holding the index of the LAST row in `rows` with that key.
+//   3. table_positions[i] is the registry table that rows[i] names, resolved
+//      once here and nowhere else.
 // Result writing walks `rows` in order; the plan statistics look rows up by
 // key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,12 @@ inline void hash_append(Hasher& h, const WriteQueueKey& key) {
 struct TablesWriteQueue {
   std::vector<TableQueueRow> rows;
   HashMap<WriteQueueKey, size_t> table_pg_name_to_row_i;
+  // For each row, the position in the table registry of the table it
+  // writes; none for a name that is no written table (a stage row, a
+  // misspelt name) and for an extension row of a table without an
+  // extension table: such a row is taken by the result stage, gets its
+  // statistics row and duration, and writes nothing.
+  std::vector<std::optional<size_t>> table_positions;
 
   // Reads the queue `write_queue_id` in `transaction` (external database).
   // A read error passes up unchanged.
