@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
   }
   GlobalParams global_params;
   global_params.external_pg_dbname = argv[1];
+  // The server of the environment (PGHOST, PGUSER), as psql reaches it.
+  if (const char* host = std::getenv("PGHOST")) global_params.external_pg_host = host;
+  if (const char* user = std::getenv("PGUSER")) global_params.external_pg_user = user;
   auto ctx = Ctx::connect_to_external_db(global_params);
   read_metadata_from_db(*ctx);
   PlanParams params;

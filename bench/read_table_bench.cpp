@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
   }
   GlobalParams params;
   params.external_pg_dbname = argv[1];
+  // The server of the environment (PGHOST, PGUSER), as psql reaches it.
+  if (const char* host = std::getenv("PGHOST")) params.external_pg_host = host;
+  if (const char* user = std::getenv("PGUSER")) params.external_pg_user = user;
   auto ctx = Ctx::connect_to_external_db(params);
   TransactionCtx tx = ctx->start_transaction();
   TimerInstant started = start_timer();

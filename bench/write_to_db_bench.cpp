@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
   std::vector<BenchRequirement> rows = make_rows(n);
   GlobalParams global;
   global.external_pg_dbname = argv[1];
+  // The server of the environment (PGHOST, PGUSER), as psql reaches it.
+  if (const char* host = std::getenv("PGHOST")) global.external_pg_host = host;
+  if (const char* user = std::getenv("PGUSER")) global.external_pg_user = user;
   auto ctx = Ctx::connect_to_external_db(global);
   ctx->execute_autocommit("TRUNCATE bench_requirements");
   TimerInstant started = start_timer();
