@@ -4,10 +4,11 @@
 //   1. Rows live in chunks that are never moved or reallocated: appending a
 //      row never moves another, so a reference to a row stays valid while
 //      rows are appended (only erase, sort and clear move or end rows).
-//   2. Chunk k holds FIRST_CHUNK_ROWS << k rows up to about 8 MiB, then
-//      chunks keep that size: a small table takes little memory, and
-//      finding row i takes a few instructions. Large chunks are mapped in
-//      huge pages and faulted in ahead of use (core/block_memory.h).
+//   2. Chunk k holds FIRST_CHUNK_ROWS << k rows while that is below 2 MiB;
+//      every later chunk holds the rows that fit in 4 MiB. A small table
+//      takes little memory, and finding row i takes a few instructions.
+//      Large chunks are mapped in huge pages and faulted in ahead of use
+//      (core/block_memory.h).
 //   3. The texts of the rows (Text fields) live in texts(), which a copy of
 //      the table shares: a row copied into another table keeps valid texts.
 //
@@ -41,12 +42,17 @@ class Table {
   static constexpr size_t FIRST_CHUNK_ROWS = 16;
   static constexpr unsigned FIRST_CHUNK_SHIFT = 4;
   static_assert(FIRST_CHUNK_ROWS == size_t(1) << FIRST_CHUNK_SHIFT);
-  // Chunks double up to about 8 MiB, then keep that size: a large table
-  // wastes at most one chunk, and the chunk kept ahead (below) is bounded.
-  static constexpr size_t MAX_CHUNK_ROWS =
-      std::max(FIRST_CHUNK_ROWS, std::bit_floor((size_t(8) << 20) / sizeof(Row)));
-  static constexpr unsigned LAST_DOUBLING_CHUNK = unsigned(std::bit_width(MAX_CHUNK_ROWS / FIRST_CHUNK_ROWS) - 1);
-  static constexpr unsigned MAX_CHUNK_SHIFT = unsigned(std::bit_width(MAX_CHUNK_ROWS) - 1);
+  // Chunks double while they are small (below 2 MiB, from the ordinary
+  // allocator); after that every chunk holds as many rows as fit in 4 MiB,
+  // a whole number of huge pages: a large table wastes at most one chunk,
+  // and the chunk kept ahead (below) is bounded.
+  static constexpr unsigned LAST_DOUBLING_CHUNK = [] {
+    unsigned k = 0;
+    while (((FIRST_CHUNK_ROWS << (k + 1)) * sizeof(Row)) < HUGE_PAGE_BYTES) ++k;
+    return k;
+  }();
+  static constexpr size_t LARGE_CHUNK_ROWS =
+      std::max(FIRST_CHUNK_ROWS << (LAST_DOUBLING_CHUNK + 1), (size_t(4) << 20) / sizeof(Row));
   // Rows in the doubling chunks 0 .. LAST_DOUBLING_CHUNK.
   static constexpr size_t DOUBLING_ROWS = FIRST_CHUNK_ROWS * ((size_t(2) << LAST_DOUBLING_CHUNK) - 1);
 
@@ -230,10 +236,10 @@ class Table {
   // Rows before chunk k.
   static constexpr size_t chunk_start(size_t k) {
     if (k <= LAST_DOUBLING_CHUNK + 1) return FIRST_CHUNK_ROWS * ((size_t(1) << k) - 1);
-    return DOUBLING_ROWS + (k - LAST_DOUBLING_CHUNK - 1) * MAX_CHUNK_ROWS;
+    return DOUBLING_ROWS + (k - LAST_DOUBLING_CHUNK - 1) * LARGE_CHUNK_ROWS;
   }
   static constexpr size_t chunk_rows(size_t k) {
-    return k <= LAST_DOUBLING_CHUNK ? FIRST_CHUNK_ROWS << k : MAX_CHUNK_ROWS;
+    return k <= LAST_DOUBLING_CHUNK ? FIRST_CHUNK_ROWS << k : LARGE_CHUNK_ROWS;
   }
 
   Row& slot(size_t i) const {
@@ -241,8 +247,9 @@ class Table {
       size_t k = size_t(std::bit_width((i >> FIRST_CHUNK_SHIFT) + 1)) - 1;
       return chunks_[k][i - chunk_start(k)];
     }
+    // A division by a constant: the compiler makes it a multiplication.
     size_t j = i - DOUBLING_ROWS;
-    return chunks_[LAST_DOUBLING_CHUNK + 1 + (j >> MAX_CHUNK_SHIFT)][j & (MAX_CHUNK_ROWS - 1)];
+    return chunks_[LAST_DOUBLING_CHUNK + 1 + j / LARGE_CHUNK_ROWS][j % LARGE_CHUNK_ROWS];
   }
   size_t checked(size_t i) const {
     if (i >= size_) [[unlikely]]
