@@ -111,7 +111,7 @@ printf 'input as COPY text: %.1f MB\n' "$(awk -v b="$COPY_BYTES" 'BEGIN { print 
 RATIOS=() RSS_RATIOS=()
 for round in $(seq 1 "$ROUNDS"); do
   P=$(psql_time)
-  read -r T RSS ROWS < <(build/bench/load_tables_bench "$DB" "$PLAN" "$MASTER" /dev/null)
+  read -r T RSS ROWS CPU < <(build/bench/load_tables_bench "$DB" "$PLAN" "$MASTER" /dev/null)
   T=${T%s}
   R=$(awk -v t="$T" -v p="$P" 'BEGIN { printf "%.2f", t / p }')
   M=$(awk -v r="$RSS" -v b="$COPY_BYTES" 'BEGIN { printf "%.2f", r / b }')

@@ -63,9 +63,13 @@ int main(int argc, char** argv) {
   std::string elapsed = stop_timer(started);
   tx.commit();
 
-  rusage usage{};
+  rusage usage{}, loading_thread{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%s %ld %zu\n", elapsed.c_str(), long(usage.ru_maxrss) * 1024, rows_loaded(data));
+  getrusage(RUSAGE_THREAD, &loading_thread);
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  // Time, peak RSS, rows, and the CPU seconds of the loading thread.
+  std::printf("%s %ld %zu %.3f\n", elapsed.c_str(), long(usage.ru_maxrss) * 1024, rows_loaded(data),
+              secs(loading_thread.ru_utime) + secs(loading_thread.ru_stime));
 
   std::vector<std::pair<size_t, std::string>> sent;
   for (const auto& [text, index] : ctx->ctx_helper.statement_indices)

@@ -153,6 +153,40 @@ TEST_F(LayeredReadTest, AParseErrorLeavesTheConnectionUsable) {
   EXPECT_EQ(tx.read_table_from_db<Demand>("demands", "name = 'master'", params).size(), 1u);
 }
 
+// A plan's table is parsed beside the receiving: many rows keep their
+// order, and an error in an early line ends the read while most of the
+// stream is still to come, leaving the connection usable.
+TEST_F(LayeredReadTest, ManyRowsKeepTheirOrderAndAnEarlyErrorEndsTheRead) {
+  ReadOptions options;
+  options["demands"] = MetaTablesReadQueueRow{"demands", 0, 0, 1};
+  db.exec(fmt::format("DELETE FROM demands; INSERT INTO demands SELECT '{}', '{}', 'row ' || g, g "
+                      "FROM generate_series(1, 100000) g",
+                      PLAN, SECTION_COMMON_ID));
+  {
+    TransactionCtx tx = ctx->start_transaction();
+    Table<Demand> rows = read_table_for_plan<Demand>(tx, "demands", params, options);
+    ASSERT_EQ(rows.size(), 100000u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_EQ(rows[i].qty, int64_t(i + 1));
+      ASSERT_EQ(rows[i].name, "row " + std::to_string(i + 1));
+    }
+  }
+  db.exec(fmt::format("DELETE FROM demands; INSERT INTO demands VALUES ('{0}', '{1}', 'bad', NULL);"
+                      "INSERT INTO demands SELECT '{0}', '{1}', 'x', g FROM generate_series(1, 200000) g",
+                      PLAN, SECTION_COMMON_ID));
+  {
+    TransactionCtx tx = ctx->start_transaction();
+    try {
+      read_table_for_plan<Demand>(tx, "demands", params, options);
+      FAIL() << "the read succeeded";
+    } catch (const Error& error) {
+      EXPECT_STREQ(error.what(), "Could not parse i64: `\\N`");
+    }
+  }
+  TransactionCtx tx = ctx->start_transaction();
+  EXPECT_EQ(tx.read_table_from_db<Demand>("demands", "qty = 7", params).size(), 1u);
+}
+
 TEST(TableReaderTest, StatementsAndLineEnds) {
   PgTestDb db;
   db.exec("CREATE TABLE plans (plan_id text, status integer, mrp_begin_date timestamp, mrp_end_date timestamp,"

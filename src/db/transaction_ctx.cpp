@@ -96,20 +96,16 @@ void TransactionCtx::copy_out(std::string_view sql, LineSink& sink) {
       abandon_stream();
       throw_pg_error(error);
     }
-    std::string_view line(buffer, static_cast<size_t>(length));
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     try {
-      if (!is_valid_utf8(line)) throw_error("COPY line is not valid UTF-8");
-      sink.on_line(line);
+      sink.take(buffer, static_cast<size_t>(length));
     } catch (...) {
-      PQfreemem(buffer);
       abandon_stream();
       throw;
     }
-    PQfreemem(buffer);
   }
   // A server error in the middle of the stream shows only in the final result.
   finish_copy(conn());
+  sink.finish();
 }
 
 std::string TransactionCtx::RowLocation::describe_read(std::string_view table,
@@ -137,6 +133,15 @@ std::string TransactionCtx::RowLocation::describe() const {
   if (condition) text += fmt::format(" (условие чтения: {})", *condition);
   return text;
 }
+
+std::string_view TransactionCtx::line_text(const char* buffer, size_t length) {
+  std::string_view line(buffer, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (!is_valid_utf8(line)) throw_error("COPY line is not valid UTF-8");
+  return line;
+}
+
+void TransactionCtx::free_line(char* buffer) { PQfreemem(buffer); }
 
 void TransactionCtx::log_reading_start(std::string_view table) {
   TEKRO_LOG(1, "");
