@@ -116,8 +116,8 @@ for round in $(seq 1 "$ROUNDS"); do
   R=$(awk -v t="$T" -v p="$P" 'BEGIN { printf "%.2f", t / p }')
   M=$(awk -v r="$RSS" -v b="$COPY_BYTES" 'BEGIN { printf "%.2f", r / b }')
   RATIOS+=("$R") RSS_RATIOS+=("$M")
-  printf 'round %s: psql %.3f s, tekro %.3f s (%s rows), ratio %s; peak RSS %.1f MB = %s x the COPY text\n' \
-    "$round" "$P" "$T" "$ROWS" "$R" "$(awk -v r="$RSS" 'BEGIN { print r / 1e6 }')" "$M"
+  printf 'round %s: psql %.3f s, tekro %.3f s (%s rows, receiving thread %s s CPU), ratio %s; peak RSS %.1f MB = %s x the COPY text\n' \
+    "$round" "$P" "$T" "$ROWS" "$CPU" "$R" "$(awk -v r="$RSS" 'BEGIN { print r / 1e6 }')" "$M"
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf 'median ratio %s (limit 1.25); median peak RSS %s x the COPY text (limit 2)\n' \
