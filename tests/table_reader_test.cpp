@@ -296,6 +296,30 @@ TEST_F(TableReaderLocationTest, AStopInAFieldParserNamesTheRowToo) {
               "строки `p3`, item_id строки `junk` \\(условие чтения: plan_id = 'p3'\\)");
 }
 
+// A plan's table is parsed on a thread beside the receiving one; its
+// errors and stops name the row all the same.
+TEST_F(TableReaderLocationTest, RowsParsedBesideTheStreamAreNamedAlike) {
+  auto read_into_table = [&](std::string_view condition) {
+    TransactionCtx tx = ctx->start_transaction();
+    Table<Stock> rows;
+    tx.read_table_from_db(rows, "stock", condition, NoData{});
+    return rows.size();
+  };
+  try {
+    read_into_table("plan_id <> 'p3' ORDER BY plan_id");
+    FAIL() << "the read succeeded";
+  } catch (const Error& error) {
+    EXPECT_EQ(error_report(error),
+              "Could not parse i64: `\\N`\nCaused by: таблица `stock`, строка 2 прочитанных, столбец `qty`, plan_id "
+              "строки `p2`, item_id строки `00000000-0000-0000-0000-000000000002` (условие чтения: plan_id <> 'p3' "
+              "ORDER BY plan_id)");
+  }
+  EXPECT_EQ(read_into_table("plan_id = 'p1'"), 1u);
+  EXPECT_EXIT(read_into_table("plan_id = 'p3'"), ::testing::ExitedWithCode(101),
+              "uid = junk(.|\n)*\nCaused by: таблица `stock`, строка 1 прочитанных, столбец `item_id`, plan_id "
+              "строки `p3`, item_id строки `junk` \\(условие чтения: plan_id = 'p3'\\)");
+}
+
 TEST(TableReaderTest, AnEmptyTableGivesNoRows) {
   PgTestDb db;
   db.exec("CREATE TABLE plans (plan_id text, status integer, mrp_begin_date timestamp, mrp_end_date timestamp,"
