@@ -1,9 +1,25 @@
-// ItemKey: an item with a characteristic, numbered densely per plan.
-// Its fields come with the planner that produces it.
+// ItemKey: an item with a characteristic, the unit that substitutions,
+// schemes and stock buffers are kept for. Item keys are numbered densely
+// per plan, in first-seen order, by the post-processing.
 #pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/hash.h"
+#include "core/index.h"
+#include "core/uid.h"
 
 namespace tekro {
 
-struct ItemKey {};
+struct ItemKey {
+  Uid item_id;  // of items[item_i]
+  size_t item_i = UNINITIALIZED_INDEX;
+  Uid characteristic_id;
+  // Every item-key-department of this item key, ascending.
+  std::vector<size_t> item_key_dept_indices;
+  // The departments at which this item key has an item-key-department.
+  HashSet<size_t> dept_indices;
+};
 
 }  // namespace tekro

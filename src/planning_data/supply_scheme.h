@@ -1,9 +1,73 @@
-// MrpScheme: the repaired supply scheme of an item key at a department.
-// Its fields come with the planner that produces it.
+// MrpScheme: the cleaned supply scheme of one item-key-department: how the
+// item key is replenished there (bought, made from a bill of materials,
+// transferred from another department, or covered from current resources
+// only), with its lead time, consolidation period and batch-size limits.
+// Made from the raw rows of `mrp_schemes` by planning_data/supply_schemes.h.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "core/index.h"
+#include "core/uid.h"
+#include "tables/resource.h"
 
 namespace tekro {
 
-struct MrpScheme {};
+// What a scheme does.
+struct MrpSchemeData {
+  struct Purchase {
+    friend bool operator==(const Purchase&, const Purchase&) = default;
+  };
+  // A manufacturing batch (is_manufacturing, with a bill of materials) or a
+  // transfer (no bill of materials, no route).
+  struct Batch {
+    std::optional<size_t> bom_i_optional;
+    std::optional<size_t> route_i_optional;
+    bool is_phantom = false;
+    std::optional<Uid> bom_id;
+    std::optional<Uid> route_id;
+    bool is_manufacturing = false;
+    friend bool operator==(const Batch&, const Batch&) = default;
+  };
+  struct CurrentResourcesOnly {
+    friend bool operator==(const CurrentResourcesOnly&, const CurrentResourcesOnly&) = default;
+  };
+  // The scheme cannot create resources.
+  struct Incorrect {
+    friend bool operator==(const Incorrect&, const Incorrect&) = default;
+  };
+
+  std::variant<Purchase, Batch, CurrentResourcesOnly, Incorrect> value{Incorrect{}};
+
+  const Batch* batch() const { return std::get_if<Batch>(&value); }
+  bool is_manufacturing_batch() const {
+    const Batch* b = batch();
+    return b != nullptr && b->is_manufacturing;
+  }
+  friend bool operator==(const MrpSchemeData&, const MrpSchemeData&) = default;
+};
+
+struct MrpScheme {
+  Uid mrp_scheme_id;
+  Uid item_id;
+  Uid characteristic_id;
+  size_t item_i = UNINITIALIZED_INDEX;
+  size_t item_key_i = UNINITIALIZED_INDEX;
+  Uid dept_id;
+  size_t dept_i = UNINITIALIZED_INDEX;
+  size_t item_key_dept_i = UNINITIALIZED_INDEX;
+  // The department that supplies a transfer; the scheme's own department
+  // for every other scheme.
+  size_t source_dept_i = UNINITIALIZED_INDEX;
+  int32_t leadtime_secs = 0;
+  int32_t consolidation_period_secs = 0;  // -1: no consolidation
+  NewResourceSizeConstraints size_constraints;
+  MrpSchemeData data;
+  // The free quantity of the current resources of the scheme's vertex.
+  int64_t qty_in_stock_for_minimax = 0;
+};
 
 }  // namespace tekro

@@ -1,7 +1,9 @@
 // Build: a product to be made, with its quantity and due date, a row of
 // `builds`. The planning model adds builds of its own (the artificial
 // restocking, surplus and technical-loss builds, and the forced use of
-// current batches), and the whole table is written back as a result.
+// current batches), and the whole table is written back as a result under
+// section MRP: the read columns in read order between plan_id/section_id
+// and is_incorrect, build_type and dept_code for the external database only.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +81,38 @@ struct Build {
     row.order_type = reader.template get_parsed<int32_t>("order_type");
     row.source_type = reader.template get_parsed<int32_t>("source_type");
     return row;
+  }
+
+  // characteristic_id is always written as the all-zero identifier: the
+  // ERP side reads the product's characteristic from its own documents.
+  template <class W>
+  void write_row_main(W& w, const PlanParams& params, bool is_internal, int32_t variant_id) const {
+    w.put("plan_id", params.plan_id);
+    w.put("section_id", params.get_section_id(variant_id));
+    w.put("build_id", build_id);
+    if (!is_internal) w.put("build_type", build_type);
+    w.put("build_type_id", build_type_id);
+    w.put("build_name", build_name);
+    w.put("required_qty", required_qty);
+    w.put("due_date", due_date);
+    w.put("product_id", product_id);
+    w.put("characteristic_id", Uid{});
+    w.put("consolidation_split_id", consolidation_split_id);
+    w.put("dept_id", dept_id);
+    if (!is_internal) w.put("dept_code", dept_code);
+    w.put("serial_number_id", serial_number_id);
+    w.put("purpose_id", purpose_id);
+    w.put("priority", priority);
+    w.put_multi_type("erp_basis_1c_type", "erp_basis_id", erp_basis_id);
+    w.put_multi_type("erp_basis2_1c_type", "erp_basis2_id", erp_basis2_id);
+    w.put("order_id", order_id);
+    w.put("customer_id", customer_id);
+    w.put("source_id", source_id);
+    w.put("source_line_number", source_line_number);
+    w.put("plan_scenario_id", plan_scenario_id);
+    w.put("order_type", order_type);
+    w.put("source_type", source_type);
+    w.put("is_incorrect", is_incorrect);
   }
 };
 
