@@ -12,7 +12,7 @@
 #include "messages/message_ref_data.h"
 #include "messages/message_types.h"
 #include "messages/object_types.h"
-#include "messages/text_log.h"
+#include "core/text_log.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {

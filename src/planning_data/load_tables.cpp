@@ -13,6 +13,7 @@
 #include "db/transaction_ctx.h"
 #include "params/plan_params.h"
 #include "planning_data/plan_layers.h"
+#include "planning_data/postprocess.h"
 #include "planning_data/table_registry.h"
 
 namespace tekro {
@@ -57,6 +58,7 @@ TablesData read_from_db(TransactionCtx& transaction, const PlanParams& params, M
   TimerInstant started = start_timer();
   TEKRO_LOG(1, "Считывание и обработка данных таблиц...");
   TablesData data = read_from_db_unindexed_unprocessed(transaction, params, std::move(meta_data), std::move(msg_data));
+  postprocess_and_index(data, params);
   TEKRO_LOG(1, "Данные таблиц считаны и обработаны. Суммарная длительность: {}", stop_timer(started));
   return data;
 }

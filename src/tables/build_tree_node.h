@@ -18,7 +18,7 @@
 #include "core/index.h"
 #include "core/uid.h"
 #include "core/value_text.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 
 namespace tekro {
 

@@ -1,0 +1,363 @@
+#include "planning_data/postprocess.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/fatal.h"
+#include "core/fixed_point.h"
+#include "core/helpers.h"
+#include "core/index.h"
+#include "params/plan_params.h"
+#include "messages/message_ref_data.h"
+#include "messages/message_types.h"
+#include "messages/object_types.h"
+#include "core/text_log.h"
+#include "planning_data/build_trees.h"
+#include "planning_data/foreign_keys.h"
+#include "planning_data/supply_schemes.h"
+#include "planning_data/tables_data.h"
+
+namespace tekro {
+
+namespace {
+
+constexpr int32_t BUILD_TYPE_RESTOCKING = 2;
+constexpr int32_t BUILD_TYPE_SURPLUS = 3;
+constexpr int32_t BUILD_TYPE_TECH_LOSS = 4;
+constexpr int32_t SURPLUS_BUILD_ID = -3;
+constexpr int32_t TECH_LOSS_BUILD_ID = -4;
+constexpr int32_t RESTOCKING_BUILD_ID = -2;
+
+constexpr int32_t RESOURCE_TYPE_STOCK = 1;
+constexpr int32_t RESOURCE_TYPE_NEW_PURCHASE = 5;
+constexpr int32_t RESOURCE_TYPE_NEW_TRANSFER = 7;
+
+constexpr int32_t PROVIDING_MANUFACTURING = 2;
+constexpr int32_t PROVIDING_TRANSFER = 3;
+
+// Numbers keys 0, 1, 2, ... in first-seen order and remembers them in that
+// order, so that the records made from them never depend on the order of a
+// hash container.
+template <class Key>
+struct KeyNumbering {
+  DenseIndex<Key> index;
+  std::vector<Key> keys;
+
+  size_t number(const Key& key) {
+    auto [it, inserted] = index.try_emplace(key, keys.size());
+    if (inserted) keys.push_back(key);
+    return it->second;
+  }
+};
+
+// Sorts `rows` stably by `key` (equal keys keep their order); returns the
+// old position of each new one.
+template <class Row, class KeyFn>
+std::vector<size_t> stable_sort_rows(std::vector<Row>& rows, KeyFn key) {
+  std::vector<size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(rows[a]) < key(rows[b]); });
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (size_t old_i : order) sorted.push_back(std::move(rows[old_i]));
+  rows = std::move(sorted);
+  return order;
+}
+
+template <class Row, class Pred>
+size_t remove_rows_if(std::vector<Row>& rows, Pred should_remove) {
+  auto kept_end = std::stable_partition(rows.begin(), rows.end(), [&](const Row& row) { return !should_remove(row); });
+  size_t removed = static_cast<size_t>(rows.end() - kept_end);
+  rows.erase(kept_end, rows.end());
+  return removed;
+}
+
+const Uid& type_uid_or_stop(const HashMap<int32_t, Uid>& type_to_uid, int32_t type) {
+  auto it = type_to_uid.find(type);
+  if (it == type_to_uid.end()) fatal(MISSING_KEY_MESSAGE);
+  return it->second;
+}
+
+}  // namespace
+
+size_t create_artificial_build(TablesData& data, int32_t build_id, int32_t build_type) {
+  Build build;
+  build.build_id = build_id;
+  build.build_type = build_type;
+  build.build_type_id = type_uid_or_stop(data.meta_data.build_type_to_uid, build_type);
+  data.builds.push_back(std::move(build));
+  return data.builds.size() - 1;
+}
+
+void add_mirrored_mutual_substitutions(TablesData& data, const PlanParams& params) {
+  // The mirrored coefficient is the reciprocal of the row's, and every use
+  // of a coefficient needs it positive: such a row is skipped whole.
+  remove_rows_if(data.substitutions, [](const Substitution& row) {
+    if (!row.is_mutual || row.coefficient > 0) return false;
+    TEKRO_LOG(1, "WARNING: Взаимная замена {} на {} (строка {}) пропущена: коэффициент {} не больше нуля.",
+              row.item_id1, row.item_id2, row.line_number, row.coefficient);
+    return true;
+  });
+  const int64_t m = params.substitution_coefficient_multiplier;
+  const size_t rows_before = data.substitutions.size();
+  for (size_t i = 0; i < rows_before; ++i) {
+    if (!data.substitutions[i].is_mutual) continue;
+    Substitution mirrored = data.substitutions[i];
+    std::swap(mirrored.item_id1, mirrored.item_id2);
+    std::swap(mirrored.characteristic_id1, mirrored.characteristic_id2);
+    mirrored.coefficient = mul_div_round(m, m, mirrored.coefficient);
+    data.substitutions.push_back(std::move(mirrored));
+  }
+}
+
+void sort_tables(TablesData& data, const PlanParams& params) {
+  const size_t first_artificial = data.builds.size() - 3;
+  std::vector<size_t> old_of_new = stable_sort_rows(data.builds, [](const Build& b) { return b.build_id; });
+  for (size_t new_i = 0; new_i < old_of_new.size(); ++new_i) {
+    if (old_of_new[new_i] == first_artificial) data.surplus_build_i = new_i;
+    if (old_of_new[new_i] == first_artificial + 1) data.tech_loss_build_i = new_i;
+    if (old_of_new[new_i] == first_artificial + 2) data.restocking_build_i = new_i;
+  }
+  stable_sort_rows(data.resources_mrp, [](const Resource& r) { return r.resource_id; });
+  stable_sort_rows(data.substitutions, [](const Substitution& r) { return r.line_number; });
+  stable_sort_rows(data.batch_materials, [](const BatchMaterial& r) { return r.line_number; });
+  stable_sort_rows(data.bom_materials, [](const BomMaterial& r) { return r.line_number; });
+  stable_sort_rows(data.route_operations, [](const RouteOperation& r) { return r.line_number; });
+  stable_sort_rows(data.batch_operations, [](const BatchOperation& r) { return r.line_number; });
+  // Capacities of the plan's own layer come last, so they win over the
+  // inherited ones for the same group and day.
+  std::stable_partition(data.wcg_capacities.begin(), data.wcg_capacities.end(),
+                        [&](const WcgCapacity& c) { return c.plan_id != params.plan_id; });
+}
+
+void skip_rows_with_unusable_quantities(TablesData& data) {
+  // Quantities and worktimes of a line are divided by its base and must not
+  // be negative; such lines are bad ERP data and take no part in planning.
+  remove_rows_if(data.bom_materials, [](const BomMaterial& row) {
+    if (row.norm_base > 0 && row.norm >= 0) return false;
+    TEKRO_LOG(1, "WARNING: Строка {} спецификации {} пропущена: норма {} на {} ед. изделия.", row.line_number,
+              row.bom_id, row.norm, row.norm_base);
+    return true;
+  });
+  remove_rows_if(data.route_operations, [](const RouteOperation& row) {
+    if (row.norm_base_worktime > 0 && row.norm_item_worktime_secs >= 0) return false;
+    TEKRO_LOG(1, "WARNING: Строка {} маршрута {} пропущена: норма времени {} с на {} ед. изделия.",
+              row.line_number, row.route_id, row.norm_item_worktime_secs, row.norm_base_worktime);
+    return true;
+  });
+}
+
+void generate_item_keys(TablesData& data) {
+  TEKRO_LOG(1, "Создание ключей изделий...");
+  TimerInstant started = start_timer();
+  KeyNumbering<std::pair<size_t, Uid>> numbering;
+  for (BatchMaterial& row : data.batch_materials)
+    row.item_key_i = numbering.number({checked_index(row.material_i, "row.material_i"), row.characteristic_id});
+  for (BomMaterial& row : data.bom_materials)
+    row.item_key_i = numbering.number({checked_index(row.material_i, "row.material_i"), row.characteristic_id});
+  for (Build& row : data.builds)
+    if (row.product_i_optional) row.item_key_i_optional = numbering.number({*row.product_i_optional, row.characteristic_id});
+  for (Resource& row : data.resources_mrp)
+    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
+  for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers)
+    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
+  for (MrpSchemeRaw& row : data.mrp_schemes_raw)
+    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
+  for (Substitution& row : data.substitutions) {
+    if (row.parent_item_i_optional)
+      row.parent_item_key_i = numbering.number({*row.parent_item_i_optional, row.parent_characteristic_id});
+    row.item_key_i1 = numbering.number({checked_index(row.item_i1, "row.item_i1"), row.characteristic_id1});
+    row.item_key_i2 = numbering.number({checked_index(row.item_i2, "row.item_i2"), row.characteristic_id2});
+  }
+  data.item_keys.clear();
+  data.item_keys.reserve(numbering.keys.size());
+  for (const auto& [item_i, characteristic_id] : numbering.keys)
+    data.item_keys.push_back(ItemKey{.item_id = data.items[item_i].item_id, .item_i = item_i,
+                                     .characteristic_id = characteristic_id});
+  TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
+}
+
+void apply_permanent_substitutions(TablesData& data) {
+  // Applied once: a substitute that has its own permanent substitution is
+  // not followed further.
+  std::vector<std::optional<size_t>> replacement(data.item_keys.size());
+  for (const Substitution& row : data.substitutions) {
+    if (!row.is_permanent) continue;
+    std::optional<size_t>& target = replacement[checked_index(row.item_key_i1, "row.item_key_i1")];
+    if (target) {
+      data.msg_data.log_to_db(message_type::SEVERAL_MANDATORY_SUBSTITUTIONS,
+                              MessageRefData::new1(object_type::ITEM, row.item_id1.to_string()));
+      continue;
+    }
+    target = checked_index(row.item_key_i2, "row.item_key_i2");
+  }
+  auto replace = [&](size_t& item_key_i, size_t& item_i, Uid& item_id, Uid& characteristic_id) {
+    const std::optional<size_t>& target = replacement[item_key_i];
+    if (!target) return;
+    const ItemKey& key = data.item_keys[*target];
+    item_key_i = *target;
+    item_i = key.item_i;
+    item_id = key.item_id;
+    characteristic_id = key.characteristic_id;
+  };
+  for (Build& row : data.builds) {
+    if (!row.item_key_i_optional || !replacement[*row.item_key_i_optional]) continue;
+    size_t item_key_i = *row.item_key_i_optional, item_i = 0;
+    Uid product_id;
+    replace(item_key_i, item_i, product_id, row.characteristic_id);
+    row.item_key_i_optional = item_key_i;
+    row.product_i_optional = item_i;
+    row.product_id = product_id;
+  }
+  for (BatchMaterial& row : data.batch_materials)
+    replace(row.item_key_i, row.material_i, row.material_id, row.characteristic_id);
+  for (BomMaterial& row : data.bom_materials)
+    replace(row.item_key_i, row.material_i, row.material_id, row.characteristic_id);
+}
+
+void generate_dept_indices(TablesData& data) {
+  TEKRO_LOG(1, "Создание ключей подразделений...");
+  TimerInstant started = start_timer();
+  KeyNumbering<Uid> numbering;
+  numbering.number(Uid{});
+  for (MrpSchemeRaw& row : data.mrp_schemes_raw) {
+    if (row.dept_id) row.dept_i_optional = numbering.number(*row.dept_id);
+    if (row.source_dept_id) row.source_dept_i_optional = numbering.number(*row.source_dept_id);
+  }
+  for (Build& row : data.builds) row.dept_i = numbering.number(row.dept_id);
+  for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers) row.dept_i = numbering.number(row.dept_id);
+  for (Resource& row : data.resources_mrp) {
+    row.dept_i = numbering.number(row.dept_id);
+    if (row.source_dept_id) row.source_dept_i_optional = numbering.number(*row.source_dept_id);
+  }
+  for (Substitution& row : data.substitutions)
+    if (row.dept_id) row.dept_i_optional = numbering.number(*row.dept_id);
+  data.dept_ids = std::move(numbering.keys);
+  TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
+}
+
+void generate_item_key_depts(TablesData& data) {
+  TEKRO_LOG(1, "Создание ключей на пары (ключ изделия, подразделение)...");
+  TimerInstant started = start_timer();
+  KeyNumbering<std::pair<size_t, size_t>> numbering;
+  for (MrpSchemeRaw& row : data.mrp_schemes_raw) {
+    if (!row.dept_i_optional) continue;
+    const size_t item_key_i = checked_index(row.item_key_i, "mrp_scheme_raw.item_key_i");
+    const size_t dept_i = *row.dept_i_optional;
+    row.item_key_dept_i_optional = numbering.number({item_key_i, dept_i});
+    if (row.providing_type == PROVIDING_TRANSFER && row.source_dept_i_optional)
+      numbering.number({item_key_i, *row.source_dept_i_optional});
+    if (row.providing_type == PROVIDING_MANUFACTURING && row.bom_i_optional)
+      for (size_t line_i : data.boms[*row.bom_i_optional].bom_material_indices)
+        numbering.number({checked_index(data.bom_materials[line_i].item_key_i, "bom_material.item_key_i"), dept_i});
+  }
+  for (Resource& row : data.resources_mrp) {
+    const size_t item_key_i = checked_index(row.item_key_i, "res.item_key_i");
+    const size_t dept_i = checked_index(row.dept_i, "res.dept_i");
+    row.item_key_dept_i = numbering.number({item_key_i, dept_i});
+    if (row.source_dept_i_optional) numbering.number({item_key_i, *row.source_dept_i_optional});
+    for (size_t line_i : row.batch_material_indices)
+      numbering.number(
+          {checked_index(data.batch_materials[line_i].item_key_i, "batch_material.item_key_i"), dept_i});
+  }
+  for (Build& row : data.builds)
+    if (row.item_key_i_optional)
+      row.item_key_dept_i_optional = numbering.number({*row.item_key_i_optional, checked_index(row.dept_i, "dept_i")});
+  for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers)
+    row.item_key_dept_i = numbering.number(
+        {checked_index(row.item_key_i, "row.item_key_i"), checked_index(row.dept_i, "row.dept_i")});
+  for (Substitution& row : data.substitutions) {
+    if (!row.dept_i_optional) continue;
+    row.item_key_dept_i1_optional = numbering.number({checked_index(row.item_key_i1, "row.item_key_i1"), *row.dept_i_optional});
+    row.item_key_dept_i2_optional = numbering.number({checked_index(row.item_key_i2, "row.item_key_i2"), *row.dept_i_optional});
+  }
+
+  data.item_key_depts.clear();
+  data.item_key_depts.reserve(numbering.keys.size());
+  for (size_t i = 0; i < numbering.keys.size(); ++i) {
+    const auto [item_key_i, dept_i] = numbering.keys[i];
+    ItemKey& key = data.item_keys[item_key_i];
+    data.item_key_depts.push_back(ItemKeyDept{.item_id = key.item_id,
+                                              .characteristic_id = key.characteristic_id,
+                                              .dept_id = data.dept_ids[dept_i],
+                                              .item_i = key.item_i,
+                                              .item_key_i = item_key_i,
+                                              .dept_i = dept_i});
+    key.item_key_dept_indices.push_back(i);
+    key.dept_indices.insert(dept_i);
+  }
+  data.item_key_depts_index_table = std::move(numbering.index);
+
+  // A substitution without a department holds at every department where
+  // both of its item keys are planned.
+  for (size_t s = 0; s < data.substitutions.size(); ++s) {
+    const Substitution& row = data.substitutions[s];
+    if (row.item_key_dept_i1_optional) {
+      data.item_key_depts[*row.item_key_dept_i1_optional].substitution_indices1.push_back(s);
+      continue;
+    }
+    const ItemKey& key2 = data.item_keys[row.item_key_i2];
+    for (size_t ikd : data.item_keys[row.item_key_i1].item_key_dept_indices)
+      if (key2.dept_indices.contains(data.item_key_depts[ikd].dept_i))
+        data.item_key_depts[ikd].substitution_indices1.push_back(s);
+  }
+  TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
+}
+
+void item_key_depts_create_indices_to_minimax_buffers(TablesData& data) {
+  for (size_t i = 0; i < data.ddmrp_stock_buffers.size(); ++i)
+    data.item_key_depts[checked_index(data.ddmrp_stock_buffers[i].item_key_dept_i, "row.item_key_dept_i")]
+        .minimax_buffer_indices_stack.push_back(i);
+  // Latest first, so that the earliest buffer is popped first.
+  for (ItemKeyDept& ikd : data.item_key_depts)
+    std::stable_sort(ikd.minimax_buffer_indices_stack.begin(), ikd.minimax_buffer_indices_stack.end(),
+                     [&](size_t a, size_t b) {
+                       return data.ddmrp_stock_buffers[a].begin_date > data.ddmrp_stock_buffers[b].begin_date;
+                     });
+}
+
+void postprocess_tables(TablesData& data, const PlanParams&) {
+  for (size_t i = 0; i < data.resources_mrp.size(); ++i) {
+    Resource& res = data.resources_mrp[i];
+    if (res.resource_type >= RESOURCE_TYPE_NEW_PURCHASE && res.resource_type <= RESOURCE_TYPE_NEW_TRANSFER)
+      fatal_fmt("В MRP передан новый ресурс. Это ошибка в коде программы, обратитесь к разработчику. resource_id = {}.",
+                res.resource_id);
+    res.consolidation_end = NaiveDateTime{};
+    if (res.resource_type == RESOURCE_TYPE_STOCK) {
+      res.duration_secs = 0;
+      res.added_sec = 0;
+    } else {
+      res.added_sec = 1;
+    }
+    res.resource_type_id = type_uid_or_stop(data.meta_data.resource_type_to_uid, res.resource_type);
+    ItemKeyDept& ikd = data.item_key_depts[checked_index(res.item_key_dept_i, "res.item_key_dept_i")];
+    ikd.resource_indices.push_back(i);
+    res.mrp_scheme_i_optional = ikd.mrp_scheme_i_optional;
+    if (res.mrp_scheme_i_optional) data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
+  }
+  for (Build& build : data.builds) build.build_type_id = type_uid_or_stop(data.meta_data.build_type_to_uid, build.build_type);
+}
+
+void postprocess_and_index(TablesData& data, const PlanParams& params) {
+  add_mirrored_mutual_substitutions(data, params);
+  create_artificial_build(data, SURPLUS_BUILD_ID, BUILD_TYPE_SURPLUS);
+  create_artificial_build(data, TECH_LOSS_BUILD_ID, BUILD_TYPE_TECH_LOSS);
+  create_artificial_build(data, RESTOCKING_BUILD_ID, BUILD_TYPE_RESTOCKING);
+  sort_tables(data, params);
+  skip_rows_with_unusable_quantities(data);
+  index_foreign_keys_with_error_handling(data);
+  generate_item_keys(data);
+  apply_permanent_substitutions(data);
+  generate_dept_indices(data);
+  duplicate_mrp_schemes_raw_without_dept(data);
+  generate_item_key_depts(data);
+  create_clean_mrp_schemes_from_raw(data, params);
+  item_key_depts_create_indices_to_minimax_buffers(data);
+  postprocess_tables(data, params);
+  create_build_tree(data, params);
+}
+
+}  // namespace tekro
