@@ -54,22 +54,22 @@ TEST(ForeignKeysTest, ConsistentDataIsLinkedWithoutMessages) {
   f.resolve_foreign_keys();
   const TablesData& d = f.data;
   EXPECT_THAT(f.messages(), IsEmpty());
-  EXPECT_EQ(d.resources_mrp[1].item_i, 1u);
-  EXPECT_THAT(d.resources_mrp[0].batch_material_indices, ElementsAre(1u));
-  EXPECT_THAT(d.resources_mrp[1].batch_material_indices, ElementsAre(0u, 2u));
-  EXPECT_THAT(d.resources_mrp[1].batch_operation_indices, ElementsAre(1u));
-  EXPECT_THAT(d.boms[0].bom_material_indices, ElementsAre(0u, 1u));
-  EXPECT_THAT(d.routes[0].route_operation_indices, ElementsAre(0u));
-  EXPECT_EQ(d.batch_materials[2].material_i, 3u);
-  EXPECT_EQ(d.builds[0].product_i_optional, 0u);
+  EXPECT_EQ(testing::pos(d.resources_mrp[1].item_i), 1u);
+  EXPECT_THAT(testing::positions(d.resources_mrp[0].batch_material_indices), ElementsAre(1u));
+  EXPECT_THAT(testing::positions(d.resources_mrp[1].batch_material_indices), ElementsAre(0u, 2u));
+  EXPECT_THAT(testing::positions(d.resources_mrp[1].batch_operation_indices), ElementsAre(1u));
+  EXPECT_THAT(testing::positions(d.boms[0].bom_material_indices), ElementsAre(0u, 1u));
+  EXPECT_THAT(testing::positions(d.routes[0].route_operation_indices), ElementsAre(0u));
+  EXPECT_EQ(testing::pos(d.batch_materials[2].material_i), 3u);
+  EXPECT_EQ(testing::pos(d.builds[0].product_i_optional), 0u);
   EXPECT_FALSE(d.builds[0].is_incorrect);
-  EXPECT_EQ(d.mrp_schemes_raw[0].bom_i_optional, 0u);
-  EXPECT_EQ(d.mrp_schemes_raw[0].route_i_optional, 0u);
-  EXPECT_EQ(d.wcg_capacities[0].wcg_i, 0u);
-  EXPECT_EQ(d.ddmrp_stock_buffers[0].item_i, 2u);
-  EXPECT_EQ(d.substitutions[0].parent_item_i_optional, 0u);
-  EXPECT_EQ(d.substitutions[0].parent_bom_i_optional, std::nullopt);
-  EXPECT_EQ(d.substitutions[0].item_i2, 3u);
+  EXPECT_EQ(testing::pos(d.mrp_schemes_raw[0].bom_i_optional), 0u);
+  EXPECT_EQ(testing::pos(d.mrp_schemes_raw[0].route_i_optional), 0u);
+  EXPECT_EQ(testing::pos(d.wcg_capacities[0].wcg_i), 0u);
+  EXPECT_EQ(testing::pos(d.ddmrp_stock_buffers[0].item_i), 2u);
+  EXPECT_EQ(testing::pos(d.substitutions[0].parent_item_i_optional), 0u);
+  EXPECT_EQ(testing::pos(d.substitutions[0].parent_bom_i_optional), std::nullopt);
+  EXPECT_EQ(testing::pos(d.substitutions[0].item_i2), 3u);
 }
 
 TEST(ForeignKeysTest, BatchLinesOfAResourceRemovedForItsItemGoInTheSamePass) {
@@ -86,10 +86,10 @@ TEST(ForeignKeysTest, BatchLinesOfAResourceRemovedForItsItemGoInTheSamePass) {
   ASSERT_EQ(d.batch_materials.size(), 2u);
   ASSERT_EQ(d.batch_operations.size(), 1u);
   // The remaining resource's lists name the remaining rows at their new positions.
-  EXPECT_THAT(d.resources_mrp[0].batch_material_indices, ElementsAre(0u, 1u));
-  EXPECT_THAT(d.resources_mrp[0].batch_operation_indices, ElementsAre(0u));
-  EXPECT_EQ(d.batch_materials[0].resource_i, 0u);
-  EXPECT_EQ(d.batch_materials[1].material_i, 3u);
+  EXPECT_THAT(testing::positions(d.resources_mrp[0].batch_material_indices), ElementsAre(0u, 1u));
+  EXPECT_THAT(testing::positions(d.resources_mrp[0].batch_operation_indices), ElementsAre(0u));
+  EXPECT_EQ(testing::pos(d.batch_materials[0].resource_i), 0u);
+  EXPECT_EQ(testing::pos(d.batch_materials[1].material_i), 3u);
 }
 
 TEST(ForeignKeysTest, RepeatedKeyLinksToTheFirstRowWithOneMessagePerChildTable) {
@@ -101,9 +101,9 @@ TEST(ForeignKeysTest, RepeatedKeyLinksToTheFirstRowWithOneMessagePerChildTable) 
   EXPECT_THAT(f.messages(), ElementsAre("15 16:resources_mrp 16:items " + key,
                                         "15 16:batch_materials 16:items " + key,
                                         "15 16:bom_materials 16:items " + key));
-  EXPECT_EQ(f.data.resources_mrp[1].item_i, 1u);
-  EXPECT_EQ(f.data.batch_materials[1].material_i, 1u);
-  EXPECT_EQ(f.data.bom_materials[0].material_i, 1u);
+  EXPECT_EQ(testing::pos(f.data.resources_mrp[1].item_i), 1u);
+  EXPECT_EQ(testing::pos(f.data.batch_materials[1].material_i), 1u);
+  EXPECT_EQ(testing::pos(f.data.bom_materials[0].material_i), 1u);
 }
 
 TEST(ForeignKeysTest, TwoResourcesWithOneBatchShareTheLinesOfTheFirst) {
@@ -114,9 +114,9 @@ TEST(ForeignKeysTest, TwoResourcesWithOneBatchShareTheLinesOfTheFirst) {
   const std::string key = obj(7, batch_uid(1));
   EXPECT_THAT(f.messages(), ElementsAre("15 16:batch_operations 16:resources_mrp " + key,
                                         "15 16:batch_materials 16:resources_mrp " + key));
-  EXPECT_THAT(f.data.resources_mrp[0].batch_material_indices, ElementsAre(1u));
-  EXPECT_THAT(f.data.resources_mrp[2].batch_material_indices, IsEmpty());
-  EXPECT_THAT(f.data.resources_mrp[2].batch_operation_indices, IsEmpty());
+  EXPECT_THAT(testing::positions(f.data.resources_mrp[0].batch_material_indices), ElementsAre(1u));
+  EXPECT_THAT(testing::positions(f.data.resources_mrp[2].batch_material_indices), IsEmpty());
+  EXPECT_THAT(testing::positions(f.data.resources_mrp[2].batch_operation_indices), IsEmpty());
 }
 
 struct BrokenReferenceCase {
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"13 16:bom_materials 16:boms " + obj(4, bom_uid(7))},
             [](const TablesData& d) {
               EXPECT_EQ(d.bom_materials.size(), 2u);
-              EXPECT_THAT(d.boms[0].bom_material_indices, ElementsAre(0u, 1u));
+              EXPECT_THAT(testing::positions(d.boms[0].bom_material_indices), ElementsAre(0u, 1u));
             }},
         BrokenReferenceCase{
             "AllZeroBatchIdNeverMatchesAResourceWithoutBatch",
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"13 16:batch_materials 16:resources_mrp " + obj(7, Uid{})},
             [](const TablesData& d) {
               EXPECT_EQ(d.batch_materials.size(), 3u);
-              EXPECT_THAT(d.resources_mrp[2].batch_material_indices, IsEmpty());
+              EXPECT_THAT(testing::positions(d.resources_mrp[2].batch_material_indices), IsEmpty());
             }},
         BrokenReferenceCase{
             "BuildWithMissingProductStaysIncorrect",
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TablesData& d) {
               ASSERT_EQ(d.builds.size(), 3u);
               EXPECT_TRUE(d.builds[1].is_incorrect);
-              EXPECT_EQ(d.builds[1].product_i_optional, std::nullopt);
+              EXPECT_EQ(testing::pos(d.builds[1].product_i_optional), std::nullopt);
               EXPECT_FALSE(d.builds[2].is_incorrect) << "a build without a product is not incorrect";
             }},
         BrokenReferenceCase{
@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
              "13 16:mrp_schemes_raw 16:items " + obj(2, item_uid(88))},
             [](const TablesData& d) {
               ASSERT_EQ(d.mrp_schemes_raw.size(), 2u);
-              EXPECT_EQ(d.mrp_schemes_raw[1].bom_i_optional, std::nullopt);
-              EXPECT_EQ(d.mrp_schemes_raw[1].route_i_optional, std::nullopt);
+              EXPECT_EQ(testing::pos(d.mrp_schemes_raw[1].bom_i_optional), std::nullopt);
+              EXPECT_EQ(testing::pos(d.mrp_schemes_raw[1].route_i_optional), std::nullopt);
             }},
         BrokenReferenceCase{
             "StockBufferWithMissingItemGoes",
@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_THAT(d.batch_operations, IsEmpty());
               EXPECT_THAT(d.route_operations, IsEmpty());
               EXPECT_THAT(d.wcg_capacities, IsEmpty());
-              EXPECT_THAT(d.resources_mrp[0].batch_operation_indices, IsEmpty());
-              EXPECT_THAT(d.routes[0].route_operation_indices, IsEmpty());
+              EXPECT_THAT(testing::positions(d.resources_mrp[0].batch_operation_indices), IsEmpty());
+              EXPECT_THAT(testing::positions(d.routes[0].route_operation_indices), IsEmpty());
             }}),
     [](const auto& info) { return info.param.name; });
 

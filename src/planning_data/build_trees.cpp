@@ -22,14 +22,14 @@ constexpr int32_t BUILD_TYPE_ORDINARY = 1;
 // "004": a position from 1, at least three digits.
 std::string position_code(size_t position) { return fmt::format("{:03}", position); }
 
-const MrpSchemeData::Batch* batch_of(const TablesData& data, std::optional<size_t> scheme_i) {
+const MrpSchemeData::Batch* batch_of(const TablesData& data, OptIdx<MrpScheme> scheme_i) {
   return scheme_i ? data.mrp_schemes[*scheme_i].data.batch() : nullptr;
 }
 
 // One node on the path of the walk.
 struct Frame {
   size_t node_i;
-  size_t item_key_dept_i = 0;
+  Idx<ItemKeyDept> item_key_dept_i;
   size_t next_child = 0;
   size_t child_count = 0;
   bool is_transfer = false;
@@ -43,7 +43,7 @@ size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& para
   if (build.build_id < 1) fatal("assertion failed: build.build_id >= 1");
   if (!build.item_key_i_optional && !build.is_incorrect) fatal("assertion failed: build.is_incorrect");
 
-  std::optional<size_t> scheme_i;
+  OptIdx<MrpScheme> scheme_i;
   if (build.item_key_dept_i_optional) scheme_i = data.item_key_depts[*build.item_key_dept_i_optional].mrp_scheme_i_optional;
   const MrpSchemeData::Batch* batch = batch_of(data, scheme_i);
 
@@ -84,11 +84,12 @@ size_t create_build_tree_node_for_child(TablesData& data, const PlanParams& para
   const MrpScheme& parent_scheme = data.mrp_schemes[*parent.mrp_scheme_i_optional];
 
   BuildTreeNode node;
-  size_t item_key_i;
+  Idx<ItemKey> item_key_i;
   if (parent_batch->bom_i_optional) {
     const Bom& bom = data.boms[*parent_batch->bom_i_optional];
     const BomMaterial& line = data.bom_materials[bom.bom_material_indices.at(child_i)];
-    item_key_i = checked_index(line.item_key_i, "bom_material.item_key_i");
+    item_key_i = line.item_key_i;
+    line.item_key_i.get("bom_material.item_key_i");
     node.norm = line.norm;
     node.norm_base = line.norm_base;
   } else {
@@ -140,18 +141,18 @@ void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t no
         const MrpScheme& scheme = data.mrp_schemes[*node.mrp_scheme_i_optional];
         frame.item_key_dept_i = scheme.item_key_dept_i;
         cycle_item_ids.push_back(node.item_id.value_or(Uid{}));
-        if (is_used[frame.item_key_dept_i]) {
+        if (is_used[frame.item_key_dept_i.get("k")]) {
           // The vertex is already on the path: the repeat stays a leaf.
           data.msg_data.log_to_db_with_item_references(message_type::DEPENDENCY_CYCLE, MessageRefData::new0(),
                                                        cycle_item_ids);
           cycle_item_ids.pop_back();
           path.pop_back();
         } else {
-          is_used[frame.item_key_dept_i] = true;
+          is_used[frame.item_key_dept_i.get("k")] = true;
           if (const MrpSchemeData::Batch* batch = scheme.data.batch()) {
             if (batch->bom_i_optional) {
               if (batch->route_i_optional)
-                for (size_t op_i : data.routes[*batch->route_i_optional].route_operation_indices) {
+                for (Idx<RouteOperation> op_i : data.routes[*batch->route_i_optional].route_operation_indices) {
                   const RouteOperation& op = data.route_operations[op_i];
                   node.current_norm_worktime_secs += mul_div_round(op.norm_item_worktime_secs, 1, op.norm_base_worktime);
                 }
@@ -170,9 +171,9 @@ void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t no
       path.push_back(Frame{.node_i = child_node_i});
       continue;
     } else {
-      const size_t k = frame.item_key_dept_i;
+      const Idx<ItemKeyDept> k = frame.item_key_dept_i;
       data.item_key_depts[k].norm_worktime = data.build_tree_nodes[frame.node_i].accum_norm_worktime_secs;
-      is_used[k] = false;
+      is_used[k.get("k")] = false;
       cycle_item_ids.pop_back();
       path.pop_back();
     }

@@ -27,29 +27,29 @@ template <bool IsRequired, class Child, class ChildKey, class Ref, class RefKey,
 struct ForeignKeyRelation {
   static constexpr bool is_required = IsRequired;
   std::string_view child_table_name;  // as the field of TablesData: messages name it so
-  std::vector<Child> TablesData::*child_table;
+  Table<Child> TablesData::*child_table;
   ChildKey Child::*child_key;
   std::string_view referenced_table_name;
-  std::vector<Ref> TablesData::*referenced_table;
+  Table<Ref> TablesData::*referenced_table;
   RefKey Ref::*referenced_key;
   Link Child::*link;
   int32_t object_type_code;  // of the referenced table, for the key in messages
-  std::vector<size_t> Ref::*reverse_list = nullptr;
+  std::vector<Idx<Child>> Ref::*reverse_list = nullptr;
   void (*after_step)(TablesData&) = nullptr;
 };
 
 template <class Child, class ChildKey, class Ref, class RefKey, class Link>
-constexpr auto required(std::string_view child_name, std::vector<Child> TablesData::*child_table,
-                        ChildKey Child::*child_key, std::string_view ref_name, std::vector<Ref> TablesData::*ref_table,
+constexpr auto required(std::string_view child_name, Table<Child> TablesData::*child_table,
+                        ChildKey Child::*child_key, std::string_view ref_name, Table<Ref> TablesData::*ref_table,
                         RefKey Ref::*ref_key, Link Child::*link, int32_t code,
-                        std::vector<size_t> Ref::*reverse_list = nullptr) {
+                        std::vector<Idx<Child>> Ref::*reverse_list = nullptr) {
   return ForeignKeyRelation<true, Child, ChildKey, Ref, RefKey, Link>{
       child_name, child_table, child_key, ref_name, ref_table, ref_key, link, code, reverse_list, nullptr};
 }
 
 template <class Child, class ChildKey, class Ref, class RefKey, class Link>
-constexpr auto optional(std::string_view child_name, std::vector<Child> TablesData::*child_table,
-                        ChildKey Child::*child_key, std::string_view ref_name, std::vector<Ref> TablesData::*ref_table,
+constexpr auto optional(std::string_view child_name, Table<Child> TablesData::*child_table,
+                        ChildKey Child::*child_key, std::string_view ref_name, Table<Ref> TablesData::*ref_table,
                         RefKey Ref::*ref_key, Link Child::*link, int32_t code,
                         void (*after_step)(TablesData&) = nullptr) {
   return ForeignKeyRelation<false, Child, ChildKey, Ref, RefKey, Link>{
@@ -175,8 +175,8 @@ void report(TablesData& data, const Relation& relation, int32_t message_type_id,
 }
 
 // One step of one relation; true when it removed a row.
-template <class Relation>
-bool work_relation(TablesData& data, const Relation& relation) {
+template <bool IsRequired, class Child, class ChildKey, class Ref, class RefKey, class Link>
+bool work_relation(TablesData& data, const ForeignKeyRelation<IsRequired, Child, ChildKey, Ref, RefKey, Link>& relation) {
   auto& children = data.*relation.child_table;
   auto& referenced = data.*relation.referenced_table;
   FirstRowByKey first_row(referenced.size());
@@ -196,7 +196,7 @@ bool work_relation(TablesData& data, const Relation& relation) {
         keep = !relation.is_required;
       } else {
         if (entry->is_repeated) report(data, relation, message_type::REPEATED_UNIQUE_KEY, *key);
-        row.*relation.link = entry->row_i;
+        row.*relation.link = Idx<Ref>(entry->row_i);
       }
     }
     if (!keep) continue;
@@ -204,13 +204,13 @@ bool work_relation(TablesData& data, const Relation& relation) {
     ++kept;
   }
   const bool removed = kept != children.size();
-  children.erase(children.begin() + static_cast<std::ptrdiff_t>(kept), children.end());
+  children.truncate(kept);
 
-  if constexpr (Relation::is_required) {
+  if constexpr (IsRequired) {
     if (relation.reverse_list != nullptr) {
-      for (auto& ref_row : referenced) (ref_row.*relation.reverse_list).clear();
+      for (Ref& ref_row : referenced) (ref_row.*relation.reverse_list).clear();
       for (size_t i = 0; i < children.size(); ++i)
-        (referenced[children[i].*relation.link].*relation.reverse_list).push_back(i);
+        (referenced[children[i].*relation.link].*relation.reverse_list).push_back(Idx<Child>(i));
     }
   }
   if (relation.after_step != nullptr) relation.after_step(data);

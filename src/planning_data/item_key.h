@@ -9,17 +9,18 @@
 #include "core/hash.h"
 #include "core/index.h"
 #include "core/uid.h"
+#include "tables/links.h"
 
 namespace tekro {
 
 struct ItemKey {
   Uid item_id;  // of items[item_i]
-  size_t item_i = UNINITIALIZED_INDEX;
+  Idx<Item> item_i;
   Uid characteristic_id;
   // Every item-key-department of this item key, ascending.
-  std::vector<size_t> item_key_dept_indices;
+  std::vector<Idx<ItemKeyDept>> item_key_dept_indices;
   // The departments at which this item key has an item-key-department.
-  HashSet<size_t> dept_indices;
+  HashSet<Idx<Dept>> dept_indices;
 };
 
 }  // namespace tekro

@@ -12,6 +12,7 @@
 
 #include "core/index.h"
 #include "core/uid.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -22,18 +23,18 @@ struct ItemKeyDept {
   // Accumulated norm worktime (seconds) of the last build-tree expansion of
   // this vertex; 0 when no tree expanded it.
   int64_t norm_worktime = 0;
-  size_t item_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  std::optional<size_t> mrp_layer_i;  // set by the dependency layers
-  std::optional<size_t> mrp_scheme_i_optional;
+  Idx<Item> item_i;
+  Idx<ItemKey> item_key_i;
+  Idx<Dept> dept_i;
+  std::optional<size_t> mrp_layer_i;  // into item_key_dept_layers; set by the dependency layers
+  OptIdx<MrpScheme> mrp_scheme_i_optional;
   // Positions in ddmrp_stock_buffers, latest begin date first: the last
   // element, popped first, is the earliest buffer.
-  std::vector<size_t> minimax_buffer_indices_stack;
+  std::vector<Idx<DdmrpStockBuffer>> minimax_buffer_indices_stack;
   // Substitutions in which this vertex is side 1 (the required item).
-  std::vector<size_t> substitution_indices1;
-  std::vector<size_t> requirement_indices;
-  std::vector<size_t> resource_indices;  // into resources_mrp
+  std::vector<Idx<Substitution>> substitution_indices1;
+  std::vector<Idx<Requirement>> requirement_indices;
+  std::vector<Idx<Resource>> resource_indices;  // into resources_mrp
 };
 
 }  // namespace tekro

@@ -31,7 +31,6 @@ constexpr int32_t SURPLUS_BUILD_ID = -3;
 constexpr int32_t TECH_LOSS_BUILD_ID = -4;
 constexpr int32_t RESTOCKING_BUILD_ID = -2;
 
-constexpr int32_t RESOURCE_TYPE_STOCK = 1;
 constexpr int32_t RESOURCE_TYPE_NEW_PURCHASE = 5;
 constexpr int32_t RESOURCE_TYPE_NEW_TRANSFER = 7;
 
@@ -54,25 +53,18 @@ struct KeyNumbering {
 };
 
 // Sorts `rows` stably by `key` (equal keys keep their order); returns the
-// old position of each new one.
+// old position of each new one. The rows move within their own table, so
+// their texts stay in its arena.
 template <class Row, class KeyFn>
-std::vector<size_t> stable_sort_rows(std::vector<Row>& rows, KeyFn key) {
+std::vector<size_t> stable_sort_rows(Table<Row>& rows, KeyFn key) {
   std::vector<size_t> order(rows.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(rows[a]) < key(rows[b]); });
   std::vector<Row> sorted;
   sorted.reserve(rows.size());
   for (size_t old_i : order) sorted.push_back(std::move(rows[old_i]));
-  rows = std::move(sorted);
+  for (size_t i = 0; i < sorted.size(); ++i) rows[i] = std::move(sorted[i]);
   return order;
-}
-
-template <class Row, class Pred>
-size_t remove_rows_if(std::vector<Row>& rows, Pred should_remove) {
-  auto kept_end = std::stable_partition(rows.begin(), rows.end(), [&](const Row& row) { return !should_remove(row); });
-  size_t removed = static_cast<size_t>(rows.end() - kept_end);
-  rows.erase(kept_end, rows.end());
-  return removed;
 }
 
 const Uid& type_uid_or_stop(const HashMap<int32_t, Uid>& type_to_uid, int32_t type) {
@@ -95,7 +87,7 @@ size_t create_artificial_build(TablesData& data, int32_t build_id, int32_t build
 void add_mirrored_mutual_substitutions(TablesData& data, const PlanParams& params) {
   // The mirrored coefficient is the reciprocal of the row's, and every use
   // of a coefficient needs it positive: such a row is skipped whole.
-  remove_rows_if(data.substitutions, [](const Substitution& row) {
+  data.substitutions.erase_if([](const Substitution& row) {
     if (!row.is_mutual || row.coefficient > 0) return false;
     TEKRO_LOG(1, "WARNING: Взаимная замена {} на {} (строка {}) пропущена: коэффициент {} не больше нуля.",
               row.item_id1, row.item_id2, row.line_number, row.coefficient);
@@ -117,9 +109,9 @@ void sort_tables(TablesData& data, const PlanParams& params) {
   const size_t first_artificial = data.builds.size() - 3;
   std::vector<size_t> old_of_new = stable_sort_rows(data.builds, [](const Build& b) { return b.build_id; });
   for (size_t new_i = 0; new_i < old_of_new.size(); ++new_i) {
-    if (old_of_new[new_i] == first_artificial) data.surplus_build_i = new_i;
-    if (old_of_new[new_i] == first_artificial + 1) data.tech_loss_build_i = new_i;
-    if (old_of_new[new_i] == first_artificial + 2) data.restocking_build_i = new_i;
+    if (old_of_new[new_i] == first_artificial) data.surplus_build_i = Idx<Build>(new_i);
+    if (old_of_new[new_i] == first_artificial + 1) data.tech_loss_build_i = Idx<Build>(new_i);
+    if (old_of_new[new_i] == first_artificial + 2) data.restocking_build_i = Idx<Build>(new_i);
   }
   stable_sort_rows(data.resources_mrp, [](const Resource& r) { return r.resource_id; });
   stable_sort_rows(data.substitutions, [](const Substitution& r) { return r.line_number; });
@@ -136,13 +128,13 @@ void sort_tables(TablesData& data, const PlanParams& params) {
 void skip_rows_with_unusable_quantities(TablesData& data) {
   // Quantities and worktimes of a line are divided by its base and must not
   // be negative; such lines are bad ERP data and take no part in planning.
-  remove_rows_if(data.bom_materials, [](const BomMaterial& row) {
+  data.bom_materials.erase_if([](const BomMaterial& row) {
     if (row.norm_base > 0 && row.norm >= 0) return false;
     TEKRO_LOG(1, "WARNING: Строка {} спецификации {} пропущена: норма {} на {} ед. изделия.", row.line_number,
               row.bom_id, row.norm, row.norm_base);
     return true;
   });
-  remove_rows_if(data.route_operations, [](const RouteOperation& row) {
+  data.route_operations.erase_if([](const RouteOperation& row) {
     if (row.norm_base_worktime > 0 && row.norm_item_worktime_secs >= 0) return false;
     TEKRO_LOG(1, "WARNING: Строка {} маршрута {} пропущена: норма времени {} с на {} ед. изделия.",
               row.line_number, row.route_id, row.norm_item_worktime_secs, row.norm_base_worktime);
@@ -153,24 +145,26 @@ void skip_rows_with_unusable_quantities(TablesData& data) {
 void generate_item_keys(TablesData& data) {
   TEKRO_LOG(1, "Создание ключей изделий...");
   TimerInstant started = start_timer();
-  KeyNumbering<std::pair<size_t, Uid>> numbering;
+  KeyNumbering<std::pair<Idx<Item>, Uid>> numbering;
+  auto number = [&](Idx<Item> item_i, std::string_view what, const Uid& characteristic_id) {
+    item_i.get(what);
+    return Idx<ItemKey>(numbering.number({item_i, characteristic_id}));
+  };
   for (BatchMaterial& row : data.batch_materials)
-    row.item_key_i = numbering.number({checked_index(row.material_i, "row.material_i"), row.characteristic_id});
+    row.item_key_i = number(row.material_i, "row.material_i", row.characteristic_id);
   for (BomMaterial& row : data.bom_materials)
-    row.item_key_i = numbering.number({checked_index(row.material_i, "row.material_i"), row.characteristic_id});
+    row.item_key_i = number(row.material_i, "row.material_i", row.characteristic_id);
   for (Build& row : data.builds)
-    if (row.product_i_optional) row.item_key_i_optional = numbering.number({*row.product_i_optional, row.characteristic_id});
-  for (Resource& row : data.resources_mrp)
-    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
+    if (row.product_i_optional) row.item_key_i_optional = number(*row.product_i_optional, "product_i", row.characteristic_id);
+  for (Resource& row : data.resources_mrp) row.item_key_i = number(row.item_i, "row.item_i", row.characteristic_id);
   for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers)
-    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
-  for (MrpSchemeRaw& row : data.mrp_schemes_raw)
-    row.item_key_i = numbering.number({checked_index(row.item_i, "row.item_i"), row.characteristic_id});
+    row.item_key_i = number(row.item_i, "row.item_i", row.characteristic_id);
+  for (MrpSchemeRaw& row : data.mrp_schemes_raw) row.item_key_i = number(row.item_i, "row.item_i", row.characteristic_id);
   for (Substitution& row : data.substitutions) {
     if (row.parent_item_i_optional)
-      row.parent_item_key_i = numbering.number({*row.parent_item_i_optional, row.parent_characteristic_id});
-    row.item_key_i1 = numbering.number({checked_index(row.item_i1, "row.item_i1"), row.characteristic_id1});
-    row.item_key_i2 = numbering.number({checked_index(row.item_i2, "row.item_i2"), row.characteristic_id2});
+      row.parent_item_key_i = number(*row.parent_item_i_optional, "parent_item_i", row.parent_characteristic_id);
+    row.item_key_i1 = number(row.item_i1, "row.item_i1", row.characteristic_id1);
+    row.item_key_i2 = number(row.item_i2, "row.item_i2", row.characteristic_id2);
   }
   data.item_keys.clear();
   data.item_keys.reserve(numbering.keys.size());
@@ -183,19 +177,20 @@ void generate_item_keys(TablesData& data) {
 void apply_permanent_substitutions(TablesData& data) {
   // Applied once: a substitute that has its own permanent substitution is
   // not followed further.
-  std::vector<std::optional<size_t>> replacement(data.item_keys.size());
+  std::vector<OptIdx<ItemKey>> replacement(data.item_keys.size());
   for (const Substitution& row : data.substitutions) {
     if (!row.is_permanent) continue;
-    std::optional<size_t>& target = replacement[checked_index(row.item_key_i1, "row.item_key_i1")];
+    OptIdx<ItemKey>& target = replacement[TEKRO_INDEX(row.item_key_i1)];
     if (target) {
       data.msg_data.log_to_db(message_type::SEVERAL_MANDATORY_SUBSTITUTIONS,
                               MessageRefData::new1(object_type::ITEM, row.item_id1.to_string()));
       continue;
     }
-    target = checked_index(row.item_key_i2, "row.item_key_i2");
+    row.item_key_i2.get("row.item_key_i2");
+    target = row.item_key_i2;
   }
-  auto replace = [&](size_t& item_key_i, size_t& item_i, Uid& item_id, Uid& characteristic_id) {
-    const std::optional<size_t>& target = replacement[item_key_i];
+  auto replace = [&](Idx<ItemKey>& item_key_i, Idx<Item>& item_i, Uid& item_id, Uid& characteristic_id) {
+    const OptIdx<ItemKey> target = replacement[item_key_i.get("item_key_i")];
     if (!target) return;
     const ItemKey& key = data.item_keys[*target];
     item_key_i = *target;
@@ -204,8 +199,9 @@ void apply_permanent_substitutions(TablesData& data) {
     characteristic_id = key.characteristic_id;
   };
   for (Build& row : data.builds) {
-    if (!row.item_key_i_optional || !replacement[*row.item_key_i_optional]) continue;
-    size_t item_key_i = *row.item_key_i_optional, item_i = 0;
+    if (!row.item_key_i_optional || !replacement[(*row.item_key_i_optional).get("item_key_i")]) continue;
+    Idx<ItemKey> item_key_i = *row.item_key_i_optional;
+    Idx<Item> item_i;
     Uid product_id;
     replace(item_key_i, item_i, product_id, row.characteristic_id);
     row.item_key_i_optional = item_key_i;
@@ -222,19 +218,20 @@ void generate_dept_indices(TablesData& data) {
   TEKRO_LOG(1, "Создание ключей подразделений...");
   TimerInstant started = start_timer();
   KeyNumbering<Uid> numbering;
-  numbering.number(Uid{});
+  auto number = [&](const Uid& dept_id) { return Idx<Dept>(numbering.number(dept_id)); };
+  number(Uid{});
   for (MrpSchemeRaw& row : data.mrp_schemes_raw) {
-    if (row.dept_id) row.dept_i_optional = numbering.number(*row.dept_id);
-    if (row.source_dept_id) row.source_dept_i_optional = numbering.number(*row.source_dept_id);
+    if (row.dept_id) row.dept_i_optional = number(*row.dept_id);
+    if (row.source_dept_id) row.source_dept_i_optional = number(*row.source_dept_id);
   }
-  for (Build& row : data.builds) row.dept_i = numbering.number(row.dept_id);
-  for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers) row.dept_i = numbering.number(row.dept_id);
+  for (Build& row : data.builds) row.dept_i = number(row.dept_id);
+  for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers) row.dept_i = number(row.dept_id);
   for (Resource& row : data.resources_mrp) {
-    row.dept_i = numbering.number(row.dept_id);
-    if (row.source_dept_id) row.source_dept_i_optional = numbering.number(*row.source_dept_id);
+    row.dept_i = number(row.dept_id);
+    if (row.source_dept_id) row.source_dept_i_optional = number(*row.source_dept_id);
   }
   for (Substitution& row : data.substitutions)
-    if (row.dept_id) row.dept_i_optional = numbering.number(*row.dept_id);
+    if (row.dept_id) row.dept_i_optional = number(*row.dept_id);
   data.dept_ids = std::move(numbering.keys);
   TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
 }
@@ -242,99 +239,99 @@ void generate_dept_indices(TablesData& data) {
 void generate_item_key_depts(TablesData& data) {
   TEKRO_LOG(1, "Создание ключей на пары (ключ изделия, подразделение)...");
   TimerInstant started = start_timer();
-  KeyNumbering<std::pair<size_t, size_t>> numbering;
+  KeyNumbering<std::pair<Idx<ItemKey>, Idx<Dept>>> numbering;
+  auto number = [&](Idx<ItemKey> item_key_i, std::string_view key_what, Idx<Dept> dept_i, std::string_view dept_what) {
+    item_key_i.get(key_what);
+    dept_i.get(dept_what);
+    return Idx<ItemKeyDept>(numbering.number({item_key_i, dept_i}));
+  };
   for (MrpSchemeRaw& row : data.mrp_schemes_raw) {
     if (!row.dept_i_optional) continue;
-    const size_t item_key_i = checked_index(row.item_key_i, "mrp_scheme_raw.item_key_i");
-    const size_t dept_i = *row.dept_i_optional;
-    row.item_key_dept_i_optional = numbering.number({item_key_i, dept_i});
+    const Idx<Dept> dept_i = *row.dept_i_optional;
+    row.item_key_dept_i_optional = number(row.item_key_i, "mrp_scheme_raw.item_key_i", dept_i, "dept_i");
     if (row.providing_type == PROVIDING_TRANSFER && row.source_dept_i_optional)
-      numbering.number({item_key_i, *row.source_dept_i_optional});
+      number(row.item_key_i, "mrp_scheme_raw.item_key_i", *row.source_dept_i_optional, "source_dept_i");
     if (row.providing_type == PROVIDING_MANUFACTURING && row.bom_i_optional)
-      for (size_t line_i : data.boms[*row.bom_i_optional].bom_material_indices)
-        numbering.number({checked_index(data.bom_materials[line_i].item_key_i, "bom_material.item_key_i"), dept_i});
+      for (Idx<BomMaterial> line_i : data.boms[*row.bom_i_optional].bom_material_indices)
+        number(data.bom_materials[line_i].item_key_i, "bom_material.item_key_i", dept_i, "dept_i");
   }
   for (Resource& row : data.resources_mrp) {
-    const size_t item_key_i = checked_index(row.item_key_i, "res.item_key_i");
-    const size_t dept_i = checked_index(row.dept_i, "res.dept_i");
-    row.item_key_dept_i = numbering.number({item_key_i, dept_i});
-    if (row.source_dept_i_optional) numbering.number({item_key_i, *row.source_dept_i_optional});
-    for (size_t line_i : row.batch_material_indices)
-      numbering.number(
-          {checked_index(data.batch_materials[line_i].item_key_i, "batch_material.item_key_i"), dept_i});
+    row.item_key_dept_i = number(row.item_key_i, "res.item_key_i", row.dept_i, "res.dept_i");
+    if (row.source_dept_i_optional) number(row.item_key_i, "res.item_key_i", *row.source_dept_i_optional, "source_dept_i");
+    for (Idx<BatchMaterial> line_i : row.batch_material_indices)
+      number(data.batch_materials[line_i].item_key_i, "batch_material.item_key_i", row.dept_i, "res.dept_i");
   }
   for (Build& row : data.builds)
     if (row.item_key_i_optional)
-      row.item_key_dept_i_optional = numbering.number({*row.item_key_i_optional, checked_index(row.dept_i, "dept_i")});
+      row.item_key_dept_i_optional = number(*row.item_key_i_optional, "item_key_i", row.dept_i, "dept_i");
   for (DdmrpStockBuffer& row : data.ddmrp_stock_buffers)
-    row.item_key_dept_i = numbering.number(
-        {checked_index(row.item_key_i, "row.item_key_i"), checked_index(row.dept_i, "row.dept_i")});
+    row.item_key_dept_i = number(row.item_key_i, "row.item_key_i", row.dept_i, "row.dept_i");
   for (Substitution& row : data.substitutions) {
     if (!row.dept_i_optional) continue;
-    row.item_key_dept_i1_optional = numbering.number({checked_index(row.item_key_i1, "row.item_key_i1"), *row.dept_i_optional});
-    row.item_key_dept_i2_optional = numbering.number({checked_index(row.item_key_i2, "row.item_key_i2"), *row.dept_i_optional});
+    row.item_key_dept_i1_optional = number(row.item_key_i1, "row.item_key_i1", *row.dept_i_optional, "dept_i");
+    row.item_key_dept_i2_optional = number(row.item_key_i2, "row.item_key_i2", *row.dept_i_optional, "dept_i");
   }
 
   data.item_key_depts.clear();
   data.item_key_depts.reserve(numbering.keys.size());
+  data.item_key_depts_index_table.clear();
+  data.item_key_depts_index_table.reserve(numbering.keys.size());
   for (size_t i = 0; i < numbering.keys.size(); ++i) {
     const auto [item_key_i, dept_i] = numbering.keys[i];
     ItemKey& key = data.item_keys[item_key_i];
-    data.item_key_depts.push_back(ItemKeyDept{.item_id = key.item_id,
-                                              .characteristic_id = key.characteristic_id,
-                                              .dept_id = data.dept_ids[dept_i],
-                                              .item_i = key.item_i,
-                                              .item_key_i = item_key_i,
-                                              .dept_i = dept_i});
-    key.item_key_dept_indices.push_back(i);
+    const Idx<ItemKeyDept> ikd_i = data.item_key_depts.append(ItemKeyDept{.item_id = key.item_id,
+                                                                          .characteristic_id = key.characteristic_id,
+                                                                          .dept_id = data.dept_ids[dept_i.get("dept_i")],
+                                                                          .item_i = key.item_i,
+                                                                          .item_key_i = item_key_i,
+                                                                          .dept_i = dept_i});
+    key.item_key_dept_indices.push_back(ikd_i);
     key.dept_indices.insert(dept_i);
+    data.item_key_depts_index_table.emplace(numbering.keys[i], ikd_i);
   }
-  data.item_key_depts_index_table = std::move(numbering.index);
 
   // A substitution without a department holds at every department where
   // both of its item keys are planned.
   for (size_t s = 0; s < data.substitutions.size(); ++s) {
     const Substitution& row = data.substitutions[s];
+    const Idx<Substitution> sub_i(s);
     if (row.item_key_dept_i1_optional) {
-      data.item_key_depts[*row.item_key_dept_i1_optional].substitution_indices1.push_back(s);
+      data.item_key_depts[*row.item_key_dept_i1_optional].substitution_indices1.push_back(sub_i);
       continue;
     }
     const ItemKey& key2 = data.item_keys[row.item_key_i2];
-    for (size_t ikd : data.item_keys[row.item_key_i1].item_key_dept_indices)
+    for (Idx<ItemKeyDept> ikd : data.item_keys[row.item_key_i1].item_key_dept_indices)
       if (key2.dept_indices.contains(data.item_key_depts[ikd].dept_i))
-        data.item_key_depts[ikd].substitution_indices1.push_back(s);
+        data.item_key_depts[ikd].substitution_indices1.push_back(sub_i);
   }
   TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
 }
 
 void item_key_depts_create_indices_to_minimax_buffers(TablesData& data) {
-  for (size_t i = 0; i < data.ddmrp_stock_buffers.size(); ++i)
-    data.item_key_depts[checked_index(data.ddmrp_stock_buffers[i].item_key_dept_i, "row.item_key_dept_i")]
-        .minimax_buffer_indices_stack.push_back(i);
+  for (size_t i = 0; i < data.ddmrp_stock_buffers.size(); ++i) {
+    const DdmrpStockBuffer& row = data.ddmrp_stock_buffers[i];
+    data.item_key_depts[TEKRO_INDEX(row.item_key_dept_i)].minimax_buffer_indices_stack.push_back(
+        Idx<DdmrpStockBuffer>(i));
+  }
   // Latest first, so that the earliest buffer is popped first.
   for (ItemKeyDept& ikd : data.item_key_depts)
     std::stable_sort(ikd.minimax_buffer_indices_stack.begin(), ikd.minimax_buffer_indices_stack.end(),
-                     [&](size_t a, size_t b) {
+                     [&](Idx<DdmrpStockBuffer> a, Idx<DdmrpStockBuffer> b) {
                        return data.ddmrp_stock_buffers[a].begin_date > data.ddmrp_stock_buffers[b].begin_date;
                      });
 }
 
+// The planning state of a current resource (its consolidation window and
+// durations) is set when the MRP allocates it (ResourceState::of_read_resource).
 void postprocess_tables(TablesData& data, const PlanParams&) {
   for (size_t i = 0; i < data.resources_mrp.size(); ++i) {
     Resource& res = data.resources_mrp[i];
     if (res.resource_type >= RESOURCE_TYPE_NEW_PURCHASE && res.resource_type <= RESOURCE_TYPE_NEW_TRANSFER)
       fatal_fmt("В MRP передан новый ресурс. Это ошибка в коде программы, обратитесь к разработчику. resource_id = {}.",
                 res.resource_id);
-    res.consolidation_end = NaiveDateTime{};
-    if (res.resource_type == RESOURCE_TYPE_STOCK) {
-      res.duration_secs = 0;
-      res.added_sec = 0;
-    } else {
-      res.added_sec = 1;
-    }
     res.resource_type_id = type_uid_or_stop(data.meta_data.resource_type_to_uid, res.resource_type);
-    ItemKeyDept& ikd = data.item_key_depts[checked_index(res.item_key_dept_i, "res.item_key_dept_i")];
-    ikd.resource_indices.push_back(i);
+    ItemKeyDept& ikd = data.item_key_depts[TEKRO_INDEX(res.item_key_dept_i)];
+    ikd.resource_indices.push_back(Idx<Resource>(i));
     res.mrp_scheme_i_optional = ikd.mrp_scheme_i_optional;
     if (res.mrp_scheme_i_optional) data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
   }

@@ -12,6 +12,7 @@
 
 #include "core/index.h"
 #include "core/uid.h"
+#include "tables/links.h"
 #include "tables/resource.h"
 
 namespace tekro {
@@ -24,8 +25,8 @@ struct MrpSchemeData {
   // A manufacturing batch (is_manufacturing, with a bill of materials) or a
   // transfer (no bill of materials, no route).
   struct Batch {
-    std::optional<size_t> bom_i_optional;
-    std::optional<size_t> route_i_optional;
+    OptIdx<Bom> bom_i_optional;
+    OptIdx<Route> route_i_optional;
     bool is_phantom = false;
     std::optional<Uid> bom_id;
     std::optional<Uid> route_id;
@@ -54,14 +55,14 @@ struct MrpScheme {
   Uid mrp_scheme_id;
   Uid item_id;
   Uid characteristic_id;
-  size_t item_i = UNINITIALIZED_INDEX;
-  size_t item_key_i = UNINITIALIZED_INDEX;
+  Idx<Item> item_i;
+  Idx<ItemKey> item_key_i;
   Uid dept_id;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  size_t item_key_dept_i = UNINITIALIZED_INDEX;
+  Idx<Dept> dept_i;
+  Idx<ItemKeyDept> item_key_dept_i;
   // The department that supplies a transfer; the scheme's own department
   // for every other scheme.
-  size_t source_dept_i = UNINITIALIZED_INDEX;
+  Idx<Dept> source_dept_i;
   int32_t leadtime_secs = 0;
   int32_t consolidation_period_secs = 0;  // -1: no consolidation
   NewResourceSizeConstraints size_constraints;

@@ -46,23 +46,26 @@ MessageRefData item_and_dept_objects(const MrpSchemeRaw& raw) {
 }  // namespace
 
 void duplicate_mrp_schemes_raw_without_dept(TablesData& data) {
-  std::vector<MrpSchemeRaw>& raw = data.mrp_schemes_raw;
+  Table<MrpSchemeRaw>& raw = data.mrp_schemes_raw;
   // The departments that an explicit scheme covers, per item key. Not
   // updated while copying: two department-less schemes of one item key are
   // both copied to every uncovered department.
-  HashSet<std::pair<size_t, size_t>> covered;
-  for (const MrpSchemeRaw& row : raw)
-    if (row.dept_i_optional) covered.insert({checked_index(row.item_key_i, "mrp_scheme_raw.item_key_i"), *row.dept_i_optional});
+  HashSet<std::pair<Idx<ItemKey>, Idx<Dept>>> covered;
+  for (const MrpSchemeRaw& row : raw) {
+    row.item_key_i.get("mrp_scheme_raw.item_key_i");
+    if (row.dept_i_optional) covered.insert({row.item_key_i, *row.dept_i_optional});
+  }
 
   const size_t rows_before = raw.size();
   for (size_t i = 0; i < rows_before; ++i) {
     if (raw[i].dept_id) continue;
-    const size_t item_key_i = checked_index(raw[i].item_key_i, "mrp_scheme_raw.item_key_i");
-    for (size_t dept_i = 0; dept_i < data.dept_ids.size(); ++dept_i) {
+    const Idx<ItemKey> item_key_i = raw[i].item_key_i;
+    for (size_t d = 0; d < data.dept_ids.size(); ++d) {
+      const Idx<Dept> dept_i(d);
       if (covered.contains({item_key_i, dept_i})) continue;
       MrpSchemeRaw copy = raw[i];
-      copy.dept_id = data.dept_ids[dept_i];
-      copy.source_dept_id = data.dept_ids[dept_i];
+      copy.dept_id = data.dept_ids[d];
+      copy.source_dept_id = data.dept_ids[d];
       copy.dept_i_optional = dept_i;
       copy.source_dept_i_optional = dept_i;
       raw.push_back(std::move(copy));
@@ -127,7 +130,7 @@ void postprocess_mrp_scheme_raw(TablesData& data, const PlanParams& params, size
     row.consolidation_period_secs = -1;
   }
 
-  const bool is_integer = data.items[checked_index(row.item_i, "mrp_scheme_raw.item_i")].is_integer;
+  const bool is_integer = data.items[TEKRO_INDEX(row.item_i)].is_integer;
   postprocess_and_fix_errors(c, params, data.msg_data, is_integer);
   // The roundings to the multiplicity can leave no batch size at all (an
   // integer item with a fixed quantity of 2.5 units): such a scheme cannot
@@ -193,7 +196,7 @@ void create_clean_mrp_schemes_from_raw(TablesData& data, const PlanParams& param
   // last one, so a later row of the same item key and department wins.
   for (const MrpSchemeRaw& raw : data.mrp_schemes_raw) {
     if (!raw.item_key_dept_i_optional) continue;
-    data.item_key_depts[*raw.item_key_dept_i_optional].mrp_scheme_i_optional = data.mrp_schemes.size();
+    data.item_key_depts[*raw.item_key_dept_i_optional].mrp_scheme_i_optional = data.mrp_schemes.next_index();
     data.mrp_schemes.push_back(mrp_scheme_from_raw(raw, data.msg_data));
   }
 }

@@ -19,6 +19,7 @@
 #include "core/uid.h"
 #include "core/value_text.h"
 #include "params/plan_params.h"
+#include "tables/links.h"
 
 namespace tekro {
 
@@ -37,7 +38,7 @@ struct BuildTreeNode {
   int32_t norm_base = 1;
   int64_t ordered_qty = 0;   // for the whole build, scaled by qty_multiplier
   int64_t required_qty = 0;
-  std::optional<size_t> mrp_scheme_i_optional;
+  OptIdx<MrpScheme> mrp_scheme_i_optional;
   int64_t current_norm_worktime_secs = 0;  // the node's own route
   int64_t accum_norm_worktime_secs = 0;    // own plus the whole subtree
   std::string hierarchy_code;              // "004", "004.002.001", ...
@@ -47,9 +48,9 @@ struct BuildTreeNode {
   int32_t root_node_id = 0;
   std::optional<Uid> bom_id;
   std::optional<Uid> route_id;
-  size_t dept_i = UNINITIALIZED_INDEX;
-  std::optional<size_t> item_key_i_optional;
-  std::optional<size_t> item_key_dept_i_optional;
+  Idx<Dept> dept_i;
+  OptIdx<ItemKey> item_key_i_optional;
+  OptIdx<ItemKeyDept> item_key_dept_i_optional;
 
   // Both databases get these columns; the two worktime columns drop the
   // `_secs` of their fields, and is_incorrect stands before root_node_id.

@@ -15,10 +15,13 @@ struct BatchOperation;
 struct Wcg;
 struct DdmrpStockBuffer;
 struct MrpSchemeRaw;
+struct Substitution;
+struct Requirement;
 struct Build;
 // Planning keys, made when the tables are indexed (planning_data/).
 struct ItemKey;
 struct ItemKeyDept;
+struct MrpScheme;
 // A department: a position in `dept_ids`, the department identifiers
 // numbered when the tables are indexed.
 struct Dept;

@@ -73,7 +73,7 @@ struct Resource {
   Idx<ItemKeyDept> item_key_dept_i;
   OptIdx<Dept> source_dept_i_optional;
   OptIdx<Bom> bom_i_optional;
-  OptIdx<MrpSchemeRaw> mrp_scheme_i_optional;
+  OptIdx<MrpScheme> mrp_scheme_i_optional;  // the scheme of its item-key-department
   // The lines of a current batch or transfer, filled when the links are
   // resolved; empty for every other resource.
   std::vector<Idx<BatchMaterial>> batch_material_indices;

@@ -40,8 +40,10 @@ PlanFixture::PlanFixture() {
 }
 
 Item& PlanFixture::add_item(int n, bool is_integer) {
-  return data.items.emplace_back(Item{.item_id = item_uid(n), .item_code = fmt::format("I{}", n),
-                                      .item_name = fmt::format("Item {}", n), .is_integer = is_integer});
+  return data.items.emplace_back(Item{.item_id = item_uid(n),
+                                      .item_code = data.items.add_text(fmt::format("I{}", n)),
+                                      .item_name = data.items.add_text(fmt::format("Item {}", n)),
+                                      .is_integer = is_integer});
 }
 
 Bom& PlanFixture::add_bom(int n) { return data.boms.emplace_back(Bom{.bom_id = bom_uid(n)}); }

@@ -68,6 +68,22 @@ struct PlanFixture {
   std::vector<std::string> messages() const;
 };
 
+// Positions of links, for comparing with plain numbers.
+template <class T>
+size_t pos(Idx<T> index) {
+  return index.raw();
+}
+template <class T>
+std::optional<size_t> pos(OptIdx<T> index) {
+  return index ? std::optional<size_t>(index.raw()) : std::nullopt;
+}
+template <class T>
+std::vector<size_t> positions(const std::vector<Idx<T>>& indices) {
+  std::vector<size_t> out;
+  for (Idx<T> index : indices) out.push_back(index.raw());
+  return out;
+}
+
 // "code:text" of an identifier object, for the expected message texts.
 std::string obj(int32_t code, const Uid& uid);
 
