@@ -156,8 +156,15 @@ class FirstRowByKey {
   Entry& slot(const Uid& key) {
     uint64_t words[2];
     __builtin_memcpy(words, key.blocks.data(), sizeof words);
-    uint64_t h = (words[0] * 0x9e3779b97f4a7c15ULL) ^ (words[1] * 0xc2b2ae3d27d4eb4fULL);
-    size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask_;
+    // Identifiers often differ only in a few bytes anywhere in the 16: mix
+    // every bit into the low bits that pick the slot.
+    uint64_t h = words[0] ^ ((words[1] << 31) | (words[1] >> 33)) ^ (words[1] * 0x9e3779b97f4a7c15ULL);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    size_t i = static_cast<size_t>(h) & mask_;
     while (entries_[i].row_i != EMPTY && entries_[i].key != key) i = (i + 1) & mask_;
     return entries_[i];
   }
