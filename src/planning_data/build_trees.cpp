@@ -190,12 +190,14 @@ void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t no
 }
 
 void create_build_tree(TablesData& data, const PlanParams& params) {
+  // The walk clears every flag it sets and empties the path on return, so
+  // one set serves every tree as a fresh one would.
+  std::vector<bool> is_used(data.item_key_depts.size(), false);
+  std::vector<Uid> cycle_item_ids;
   for (size_t build_i = 0; build_i < data.builds.size(); ++build_i) {
     const Build& build = data.builds[build_i];
     if (build.build_type != BUILD_TYPE_ORDINARY || !build.product_i_optional) continue;
     size_t root_i = create_build_tree_node_for_build(data, params, build_i);
-    std::vector<bool> is_used(data.item_key_depts.size(), false);
-    std::vector<Uid> cycle_item_ids;
     create_build_tree_dfs(data, params, root_i, is_used, cycle_item_ids);
   }
 }

@@ -124,7 +124,7 @@ class FirstRowByKey {
  public:
   struct Entry {
     Uid key;
-    size_t row_i = EMPTY;
+    uint32_t row_i = EMPTY;  // rows of a table fit 32 bits (core/index.h)
     bool is_repeated = false;
   };
 
@@ -139,7 +139,7 @@ class FirstRowByKey {
     Entry& entry = slot(key);
     if (entry.row_i == EMPTY) {
       entry.key = key;
-      entry.row_i = row_i;
+      entry.row_i = static_cast<uint32_t>(row_i);
     } else {
       entry.is_repeated = true;
     }
@@ -151,7 +151,7 @@ class FirstRowByKey {
   }
 
  private:
-  static constexpr size_t EMPTY = SIZE_MAX;
+  static constexpr uint32_t EMPTY = UINT32_MAX;
 
   Entry& slot(const Uid& key) {
     uint64_t words[2];

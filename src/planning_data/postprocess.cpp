@@ -53,17 +53,37 @@ struct KeyNumbering {
 };
 
 // Sorts `rows` stably by `key` (equal keys keep their order); returns the
-// old position of each new one. The rows move within their own table, so
-// their texts stay in its arena.
+// old position of each new one. The keys are sorted with their positions,
+// then every row moves once to its place; rows stay in their own table, so
+// their texts stay in its arena. Rows already in order are not moved.
 template <class Row, class KeyFn>
-std::vector<size_t> stable_sort_rows(Table<Row>& rows, KeyFn key) {
-  std::vector<size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(rows[a]) < key(rows[b]); });
-  std::vector<Row> sorted;
-  sorted.reserve(rows.size());
-  for (size_t old_i : order) sorted.push_back(std::move(rows[old_i]));
-  for (size_t i = 0; i < sorted.size(); ++i) rows[i] = std::move(sorted[i]);
+std::vector<uint32_t> stable_sort_rows(Table<Row>& rows, KeyFn key) {
+  using Key = decltype(key(rows[0]));
+  std::vector<std::pair<Key, uint32_t>> keyed;
+  keyed.reserve(rows.size());
+  for (const Row& row : rows) keyed.emplace_back(key(row), static_cast<uint32_t>(keyed.size()));
+  std::vector<uint32_t> order(rows.size());
+  const bool is_sorted = std::is_sorted(keyed.begin(), keyed.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!is_sorted)
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+  if (is_sorted) return order;
+  // Follows each cycle of the permutation, so that every row moves once.
+  std::vector<uint32_t> source = order;
+  for (size_t start = 0; start < source.size(); ++start) {
+    if (source[start] == start) continue;
+    Row held = std::move(rows[start]);
+    size_t j = start;
+    while (source[j] != start) {
+      const size_t from = source[j];
+      rows[j] = std::move(rows[from]);
+      source[j] = static_cast<uint32_t>(j);
+      j = from;
+    }
+    rows[j] = std::move(held);
+    source[j] = static_cast<uint32_t>(j);
+  }
   return order;
 }
 
@@ -107,7 +127,7 @@ void add_mirrored_mutual_substitutions(TablesData& data, const PlanParams& param
 
 void sort_tables(TablesData& data, const PlanParams& params) {
   const size_t first_artificial = data.builds.size() - 3;
-  std::vector<size_t> old_of_new = stable_sort_rows(data.builds, [](const Build& b) { return b.build_id; });
+  std::vector<uint32_t> old_of_new = stable_sort_rows(data.builds, [](const Build& b) { return b.build_id; });
   for (size_t new_i = 0; new_i < old_of_new.size(); ++new_i) {
     if (old_of_new[new_i] == first_artificial) data.surplus_build_i = Idx<Build>(new_i);
     if (old_of_new[new_i] == first_artificial + 1) data.tech_loss_build_i = Idx<Build>(new_i);
