@@ -35,6 +35,9 @@ PlanFixture::PlanFixture() {
   params.norm_multiplier = 1000;
   params.substitution_coefficient_multiplier = 1000;
   params.tech_loss_percent_multiplier = 100;
+  params.worktime_multiplier = 1;
+  params.piece_percent_multiplier = 100;
+  params.complete_percent_multiplier = 100;
   params.enable_absolute_tech_loss = true;
   params.enable_relative_tech_loss = true;
 }
