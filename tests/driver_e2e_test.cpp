@@ -226,12 +226,29 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
   std::string internal_stats = internal_table("plan_statistics");
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_stats)), (Rows{{"23"}}));
 
-  // The unknown command-line key became message 14 in both databases.
-  EXPECT_EQ(external.query_rows(
-                "SELECT message_id, message_type_id, object_type1, object_id1 FROM messages ORDER BY message_id"),
-            (Rows{{"1", "14", "17", "no_such_parameter"}}));
+  // The unknown command-line key became message 14, then the sample's bad
+  // data its messages (db/sample/sample_plan_cases.sql), in both databases.
+  EXPECT_EQ(external.query_rows("SELECT message_id, message_type_id, object_id1, object_id3 FROM messages "
+                                "ORDER BY message_id"),
+            (Rows{{"1", "14", "no_such_parameter", ""},
+                  {"2", "15", "substitutions", "e0000000-0000-0000-0000-000000000007"},
+                  {"3", "13", "bom_materials", "e0000000-0000-0000-0000-000000000009"},
+                  {"4", "13", "builds", "e0000000-0000-0000-0000-00000000000a"},
+                  {"5", "15", "mrp_schemes_raw", "e0000000-0000-0000-0000-000000000007"},
+                  {"6", "12", "", ""}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
-            (Rows{{"1"}}));
+            (Rows{{"6"}}));
+
+  // Every build under section MRP, the three artificial ones included, and
+  // the product trees of the ordinary builds with a product.
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT count(*), count(*) FILTER (WHERE is_incorrect) FROM builds WHERE section_id = '{}'",
+                "a1000000-0000-0000-0000-000000000002")),
+            (Rows{{"9", "1"}}));
+  EXPECT_EQ(external.query_rows("SELECT count(*), count(DISTINCT build_id) FROM build_tree_nodes"),
+            (Rows{{"23", "5"}}));
+  EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("build_tree_nodes"))),
+            (Rows{{"23"}}));
   EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
             (Rows{{"19"}}));
@@ -257,7 +274,8 @@ TEST_F(DriverE2eTest, FailingQueueRowKeepsEarlierRowsAndStatus10) {
   EXPECT_THAT(run.err, StartsWith("Error: "));
   EXPECT_THAT(run.err, HasSubstr("message_references"));
   EXPECT_EQ(plan_status(), "10");
-  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
+  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages WHERE message_type_id = 14"),
+            (Rows{{"unknown_one"}}));
   Rows stats = statistics();
   ASSERT_FALSE(stats.empty());
   EXPECT_EQ(stats.back(), (Row{"21", "messages_references"})) << "no later row and no \"finished\"";
