@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/row_writer.h"
+#include "writing/internal_columns.h"
 #include "db/ctx.h"
 #include "db/internal_schema.h"
 #include "db/read_metadata.h"
@@ -211,6 +212,35 @@ TEST_F(ResultTablesDbTest, BuildsAndTreesReachBothDatabases) {
                                                internal_name("build_tree_nodes", "hierarchy_code"),
                                                internal_name("build_tree_nodes", "required_qty"), nodes)),
             (Rows{{"004", "8.000"}, {"004.001", "16.000"}, {"004.002", "2.000"}}));
+}
+
+// The platform columns of the internal main tables, from the sample's
+// metadata: build_type and dept_code are not among them; each ERP basis is
+// four columns.
+TEST_F(ResultTablesDbTest, InternalColumnLists) {
+  auto inspect = [&](std::string_view table, const auto& row) {
+    const MetaData& meta = external->meta_data;
+    size_t table_i = 0;
+    while (meta.meta_tables.at(table_i).table_pg_name != table) ++table_i;
+    ColumnNameInspectorInternal inspector(meta, table_i, false, &plan.params);
+    write_row(row, inspector, plan.params, true, SECTION_MRP, false);
+    inspector.add_unused_columns();
+    return inspector.col_names;
+  };
+  using Strings = std::vector<std::string>;
+  EXPECT_EQ(inspect("builds", Build{}),
+            (Strings{"_fld12501rref", "_fld12502rref", "_fld12503", "_fld12504rref", "_fld12505", "_fld12506",
+                     "_fld12507", "_fld12508rref", "_fld12509rref", "_fld12510", "_fld12511rref", "_fld12512rref",
+                     "_fld12513rref", "_fld12514", "_fld12515_type", "_fld12515_rrref", "_fld12515_rtref",
+                     "_fld12515_s", "_fld12516_type", "_fld12516_rrref", "_fld12516_rtref", "_fld12516_s",
+                     "_fld12517rref", "_fld12518rref", "_fld12519rref", "_fld12520", "_fld12521rref", "_fld12522",
+                     "_fld12523", "_fld12524"}));
+  Strings nodes;
+  for (int field = 1; field <= 20; ++field) {
+    const bool is_ref = field <= 2 || field == 6 || field == 7 || field == 12 || field == 13;
+    nodes.push_back(fmt::format("_fld126{:02}{}", field, is_ref ? "rref" : ""));
+  }
+  EXPECT_EQ(inspect("build_tree_nodes", BuildTreeNode{}), nodes);
 }
 
 TEST_F(ResultTablesDbTest, OtherSectionStopsBeforeAnythingIsDeleted) {
