@@ -110,6 +110,16 @@ TEST(BuildTreesTest, QuantitiesThroughABillOfMaterialsRoundHalfUp) {
   EXPECT_FALSE(f.data.build_tree_nodes[0].is_incorrect);
 }
 
+TEST(BuildTreesTest, NegativeBuildQuantityGivesComponentsZero) {
+  PlanFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  make(f, 1, {{2, 2000, 1}});
+  f.add_build(1, 1, 1, -3000);
+  f.postprocess();
+  EXPECT_THAT(tree(f.data), ElementsAre("004 1 -3000", "004.001 2 0"));
+}
+
 TEST(BuildTreesTest, TransferChildIsTheSameItemAtTheSourceDepartment) {
   PlanFixture f;
   f.add_item(1);

@@ -1,5 +1,6 @@
 #include "planning_data/build_trees.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "params/plan_params.h"
 #include "messages/message_ref_data.h"
 #include "messages/message_types.h"
+#include "messages/text_log.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {
@@ -47,6 +49,9 @@ size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& para
   if (build.item_key_dept_i_optional) scheme_i = data.item_key_depts[*build.item_key_dept_i_optional].mrp_scheme_i_optional;
   const MrpSchemeData::Batch* batch = batch_of(data, scheme_i);
 
+  if (build.required_qty < 0)
+    TEKRO_LOG(1, "WARNING: Выпуск {}: отрицательное количество {}; количества состава считаются от нуля.",
+              build.build_id, build.required_qty);
   BuildTreeNode node;
   if (batch != nullptr) node.mrp_scheme_i_optional = scheme_i;
   if (batch != nullptr && !build.is_incorrect) {
@@ -117,8 +122,12 @@ size_t create_build_tree_node_for_child(TablesData& data, const PlanParams& para
   node.item_id = item_key.item_id;
   node.characteristic_id = item_key.characteristic_id;
   node.item_key_i_optional = item_key_i;
-  node.ordered_qty = apply_norm(parent.ordered_qty, node.norm, node.norm_base, params.norm_multiplier);
-  node.required_qty = apply_norm(parent.required_qty, node.norm, node.norm_base, params.norm_multiplier);
+  // A negative build quantity (bad ERP data, reported at the root) gives
+  // its components 0.
+  node.ordered_qty = apply_norm(std::max<int64_t>(parent.ordered_qty, 0), node.norm, node.norm_base,
+                                params.norm_multiplier);
+  node.required_qty = apply_norm(std::max<int64_t>(parent.required_qty, 0), node.norm, node.norm_base,
+                                 params.norm_multiplier);
   node.hierarchy_code = parent.hierarchy_code + "." + position_code(child_i + 1);
   node.level = parent.level + 1;
   node.line_number = static_cast<int32_t>(child_i + 1);
