@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 #include "planning_data/postprocess.h"
 #include "planning_data/tables_data.h"
 

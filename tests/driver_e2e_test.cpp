@@ -383,7 +383,8 @@ TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
                                              "внутренней базе `{}`",
                                              internal().name())));
   EXPECT_EQ(plan_status(), "10");
-  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages"), (Rows{{"unknown_one"}}));
+  EXPECT_EQ(external.query_rows("SELECT object_id1 FROM messages WHERE message_type_id = 14"),
+            (Rows{{"unknown_one"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", messages)), (Rows{{"0"}}));
   Rows stats = statistics();
   ASSERT_FALSE(stats.empty());

@@ -18,13 +18,15 @@
 #include "db/internal_schema.h"
 #include "db/read_metadata.h"
 #include "db/transaction_ctx.h"
-#include "driver/global_params.h"
+#include "params/global_params.h"
 #include "messages/logging_client.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
 #include "support/planning_fixture.h"
-#include "support/source_files.h"
+#include "params/plan_sections.h"
+#include "writing/result_stage.h"
 #include "writing/tables_write_queue.h"
+#include "writing/write_statistics.h"
 
 namespace tekro {
 namespace {
@@ -119,6 +121,11 @@ TEST(ResultTablesTest, BuildTreeNodeColumnsAndLine) {
                               node.hierarchy_code.substr(0, 100)));
 }
 
+struct NoStatistics final : WriteStatistics {
+  void set_totals(int32_t, int32_t) override {}
+  void set_batch_number(int32_t) override {}
+};
+
 TableQueueRow queue_row(int32_t line, std::string name, std::string section) {
   TableQueueRow row;
   row.line_number = line;
@@ -139,8 +146,6 @@ class ResultTablesDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_global_logging_client_for_tests();
-    external_db.exec(testing::read_source_file("db/external.sql"));
-    external_db.exec(testing::read_source_file("db/sample/sample_plan.sql"));
     global = testing::global_params_for(external_db, &internal_db);
     external = Ctx::connect_to_external_db(global);
     read_metadata_from_db(*external);
@@ -157,14 +162,14 @@ class ResultTablesDbTest : public ::testing::Test {
     plan.add_build(2, 9, 1, 1000);
     plan.postprocess();
     plan.params.plan_id = PLAN;
-    plan.params.write_batch_size = 2;
+    plan.params.write_batch_size = WriteBatchSize::of(2);
     plan.params.plan_section_type_to_uid = external->meta_data.plan_section_type_to_uid;
   }
   void TearDown() override { reset_global_logging_client_for_tests(); }
 
   void write(const std::vector<TableQueueRow>& rows) {
     ::testing::internal::CaptureStdout();
-    plan.data.write_to_db(plan.params, global, *external, internal.get(), TablesWriteQueue::from_rows(rows));
+    write_to_db(plan.data, plan.params, global, *external, internal.get(), TablesWriteQueue::from_rows(rows));
     ::testing::internal::GetCapturedStdout();
   }
   std::string internal_name(std::string_view table, std::string_view field = {}) {
@@ -176,7 +181,8 @@ class ResultTablesDbTest : public ::testing::Test {
     return *external_db.query_rows(sql).at(0).at(0);
   }
 
-  PgTestDb external_db, internal_db;
+  PgTestDb external_db{testing::SAMPLE_PLAN};
+  PgTestDb internal_db;
   GlobalParams global;
   std::unique_ptr<Ctx> external, internal;
   testing::PlanFixture plan;
@@ -249,11 +255,12 @@ TEST_F(ResultTablesDbTest, OtherSectionStopsBeforeAnythingIsDeleted) {
       "('{0}', 'a1000000-0000-0000-0000-000000000003', 99, 1, 1, now(), '{1}')",
       PLAN, Uid{}));
   TransactionCtx transaction = external->start_transaction();
+  NoStatistics statistics;
   for (const char* table : {"builds", "build_tree_nodes"})
-    EXPECT_EXIT(plan.data.write_table_to_db(plan.params, transaction, table, SECTION_APS, false),
+    EXPECT_EXIT(write_table_to_db(plan.data, plan.params, transaction, table, SECTION_APS, false, statistics),
                 ::testing::ExitedWithCode(101), fmt::format("`{}` is not written in section 3", table));
   // An extension row of these tables writes nothing and checks nothing.
-  plan.data.write_table_to_db(plan.params, transaction, "builds", SECTION_APS, true);
+  write_table_to_db(plan.data, plan.params, transaction, "builds", SECTION_APS, true, statistics);
   transaction.commit();
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM builds WHERE build_id = 99"), (Rows{{"1"}}));
 }

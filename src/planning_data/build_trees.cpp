@@ -12,7 +12,7 @@
 #include "params/plan_params.h"
 #include "messages/message_ref_data.h"
 #include "messages/message_types.h"
-#include "messages/text_log.h"
+#include "core/text_log.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {

@@ -187,7 +187,6 @@ void generate_item_keys(TablesData& data) {
     row.item_key_i2 = number(row.item_i2, "row.item_i2", row.characteristic_id2);
   }
   data.item_keys.clear();
-  data.item_keys.reserve(numbering.keys.size());
   for (const auto& [item_i, characteristic_id] : numbering.keys)
     data.item_keys.push_back(ItemKey{.item_id = data.items[item_i].item_id, .item_i = item_i,
                                      .characteristic_id = characteristic_id});
@@ -293,7 +292,6 @@ void generate_item_key_depts(TablesData& data) {
   }
 
   data.item_key_depts.clear();
-  data.item_key_depts.reserve(numbering.keys.size());
   data.item_key_depts_index_table.clear();
   data.item_key_depts_index_table.reserve(numbering.keys.size());
   for (size_t i = 0; i < numbering.keys.size(); ++i) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/uid.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro::testing {
