@@ -13,24 +13,23 @@
 #include "messages/message_types.h"
 #include "messages/object_types.h"
 #include "core/text_log.h"
+#include "planning_data/table_registry.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {
 
 namespace {
 
-// A relation: the child rows' key field refers to the key field of the
+// One relation: the child rows' key field refers to the key field of the
 // referenced table; the position of the referenced row goes into the link
 // field. A required relation removes child rows whose key resolves to
 // nothing; an optional one passes over absent keys and keeps every row.
+// The two tables are those of the row types in the table registry, whose
+// field names the messages use.
 template <bool IsRequired, class Child, class ChildKey, class Ref, class RefKey, class Link>
 struct ForeignKeyRelation {
   static constexpr bool is_required = IsRequired;
-  std::string_view child_table_name;  // as the field of TablesData: messages name it so
-  Table<Child> TablesData::*child_table;
   ChildKey Child::*child_key;
-  std::string_view referenced_table_name;
-  Table<Ref> TablesData::*referenced_table;
   RefKey Ref::*referenced_key;
   Link Child::*link;
   int32_t object_type_code;  // of the referenced table, for the key in messages
@@ -39,21 +38,17 @@ struct ForeignKeyRelation {
 };
 
 template <class Child, class ChildKey, class Ref, class RefKey, class Link>
-constexpr auto required(std::string_view child_name, Table<Child> TablesData::*child_table,
-                        ChildKey Child::*child_key, std::string_view ref_name, Table<Ref> TablesData::*ref_table,
-                        RefKey Ref::*ref_key, Link Child::*link, int32_t code,
+constexpr auto required(ChildKey Child::*child_key, RefKey Ref::*ref_key, Link Child::*link, int32_t code,
                         std::vector<Idx<Child>> Ref::*reverse_list = nullptr) {
-  return ForeignKeyRelation<true, Child, ChildKey, Ref, RefKey, Link>{
-      child_name, child_table, child_key, ref_name, ref_table, ref_key, link, code, reverse_list, nullptr};
+  return ForeignKeyRelation<true, Child, ChildKey, Ref, RefKey, Link>{child_key, ref_key, link, code, reverse_list,
+                                                                      nullptr};
 }
 
 template <class Child, class ChildKey, class Ref, class RefKey, class Link>
-constexpr auto optional(std::string_view child_name, Table<Child> TablesData::*child_table,
-                        ChildKey Child::*child_key, std::string_view ref_name, Table<Ref> TablesData::*ref_table,
-                        RefKey Ref::*ref_key, Link Child::*link, int32_t code,
+constexpr auto optional(ChildKey Child::*child_key, RefKey Ref::*ref_key, Link Child::*link, int32_t code,
                         void (*after_step)(TablesData&) = nullptr) {
-  return ForeignKeyRelation<false, Child, ChildKey, Ref, RefKey, Link>{
-      child_name, child_table, child_key, ref_name, ref_table, ref_key, link, code, nullptr, after_step};
+  return ForeignKeyRelation<false, Child, ChildKey, Ref, RefKey, Link>{child_key, ref_key, link, code, nullptr,
+                                                                       after_step};
 }
 
 // A build that names a product missing from the items stays, marked
@@ -63,7 +58,6 @@ void mark_builds_without_product(TablesData& data) {
     if (build.product_id && !build.product_i_optional) build.is_incorrect = true;
 }
 
-using TD = TablesData;
 namespace ot = object_type;
 
 // The relations in the order every pass works them. `resources_mrp` is the
@@ -73,45 +67,28 @@ namespace ot = object_type;
 // nothing more to remove. Resources are referred to by their optional
 // batch_id: a resource without one is never referred to.
 const auto FOREIGN_KEY_RELATIONS = std::tuple{
-    optional("substitutions", &TD::substitutions, &Substitution::parent_item_id, "items", &TD::items, &Item::item_id,
-             &Substitution::parent_item_i_optional, ot::ITEM),
-    optional("substitutions", &TD::substitutions, &Substitution::parent_bom_id, "boms", &TD::boms, &Bom::bom_id,
-             &Substitution::parent_bom_i_optional, ot::BOM),
-    required("substitutions", &TD::substitutions, &Substitution::item_id1, "items", &TD::items, &Item::item_id,
-             &Substitution::item_i1, ot::ITEM),
-    required("substitutions", &TD::substitutions, &Substitution::item_id2, "items", &TD::items, &Item::item_id,
-             &Substitution::item_i2, ot::ITEM),
-    required("resources_mrp", &TD::resources_mrp, &Resource::item_id, "items", &TD::items, &Item::item_id,
-             &Resource::item_i, ot::ITEM),
-    required("batch_operations", &TD::batch_operations, &BatchOperation::batch_id, "resources_mrp",
-             &TD::resources_mrp, &Resource::batch_id, &BatchOperation::resource_i, ot::RESOURCE,
+    optional(&Substitution::parent_item_id, &Item::item_id, &Substitution::parent_item_i_optional, ot::ITEM),
+    optional(&Substitution::parent_bom_id, &Bom::bom_id, &Substitution::parent_bom_i_optional, ot::BOM),
+    required(&Substitution::item_id1, &Item::item_id, &Substitution::item_i1, ot::ITEM),
+    required(&Substitution::item_id2, &Item::item_id, &Substitution::item_i2, ot::ITEM),
+    required(&Resource::item_id, &Item::item_id, &Resource::item_i, ot::ITEM),
+    required(&BatchOperation::batch_id, &Resource::batch_id, &BatchOperation::resource_i, ot::RESOURCE,
              &Resource::batch_operation_indices),
-    required("batch_operations", &TD::batch_operations, &BatchOperation::wcg_id, "wcgs", &TD::wcgs, &Wcg::wcg_id,
-             &BatchOperation::wcg_i, ot::WCG),
-    required("batch_materials", &TD::batch_materials, &BatchMaterial::batch_id, "resources_mrp", &TD::resources_mrp,
-             &Resource::batch_id, &BatchMaterial::resource_i, ot::RESOURCE, &Resource::batch_material_indices),
-    required("batch_materials", &TD::batch_materials, &BatchMaterial::material_id, "items", &TD::items,
-             &Item::item_id, &BatchMaterial::material_i, ot::ITEM),
-    required("bom_materials", &TD::bom_materials, &BomMaterial::bom_id, "boms", &TD::boms, &Bom::bom_id,
-             &BomMaterial::bom_i, ot::BOM, &Bom::bom_material_indices),
-    required("bom_materials", &TD::bom_materials, &BomMaterial::material_id, "items", &TD::items, &Item::item_id,
-             &BomMaterial::material_i, ot::ITEM),
-    required("route_operations", &TD::route_operations, &RouteOperation::route_id, "routes", &TD::routes,
-             &Route::route_id, &RouteOperation::route_i, ot::ROUTE, &Route::route_operation_indices),
-    required("route_operations", &TD::route_operations, &RouteOperation::wcg_id, "wcgs", &TD::wcgs, &Wcg::wcg_id,
-             &RouteOperation::wcg_i, ot::WCG),
-    optional("builds", &TD::builds, &Build::product_id, "items", &TD::items, &Item::item_id,
-             &Build::product_i_optional, ot::ITEM, &mark_builds_without_product),
-    optional("mrp_schemes_raw", &TD::mrp_schemes_raw, &MrpSchemeRaw::bom_id, "boms", &TD::boms, &Bom::bom_id,
-             &MrpSchemeRaw::bom_i_optional, ot::BOM),
-    optional("mrp_schemes_raw", &TD::mrp_schemes_raw, &MrpSchemeRaw::route_id, "routes", &TD::routes,
-             &Route::route_id, &MrpSchemeRaw::route_i_optional, ot::ROUTE),
-    required("mrp_schemes_raw", &TD::mrp_schemes_raw, &MrpSchemeRaw::item_id, "items", &TD::items, &Item::item_id,
-             &MrpSchemeRaw::item_i, ot::ITEM),
-    required("wcg_capacities", &TD::wcg_capacities, &WcgCapacity::wcg_id, "wcgs", &TD::wcgs, &Wcg::wcg_id,
-             &WcgCapacity::wcg_i, ot::WCG),
-    required("ddmrp_stock_buffers", &TD::ddmrp_stock_buffers, &DdmrpStockBuffer::item_id, "items", &TD::items,
-             &Item::item_id, &DdmrpStockBuffer::item_i, ot::ITEM),
+    required(&BatchOperation::wcg_id, &Wcg::wcg_id, &BatchOperation::wcg_i, ot::WCG),
+    required(&BatchMaterial::batch_id, &Resource::batch_id, &BatchMaterial::resource_i, ot::RESOURCE,
+             &Resource::batch_material_indices),
+    required(&BatchMaterial::material_id, &Item::item_id, &BatchMaterial::material_i, ot::ITEM),
+    required(&BomMaterial::bom_id, &Bom::bom_id, &BomMaterial::bom_i, ot::BOM, &Bom::bom_material_indices),
+    required(&BomMaterial::material_id, &Item::item_id, &BomMaterial::material_i, ot::ITEM),
+    required(&RouteOperation::route_id, &Route::route_id, &RouteOperation::route_i, ot::ROUTE,
+             &Route::route_operation_indices),
+    required(&RouteOperation::wcg_id, &Wcg::wcg_id, &RouteOperation::wcg_i, ot::WCG),
+    optional(&Build::product_id, &Item::item_id, &Build::product_i_optional, ot::ITEM, &mark_builds_without_product),
+    optional(&MrpSchemeRaw::bom_id, &Bom::bom_id, &MrpSchemeRaw::bom_i_optional, ot::BOM),
+    optional(&MrpSchemeRaw::route_id, &Route::route_id, &MrpSchemeRaw::route_i_optional, ot::ROUTE),
+    required(&MrpSchemeRaw::item_id, &Item::item_id, &MrpSchemeRaw::item_i, ot::ITEM),
+    required(&WcgCapacity::wcg_id, &Wcg::wcg_id, &WcgCapacity::wcg_i, ot::WCG),
+    required(&DdmrpStockBuffer::item_id, &Item::item_id, &DdmrpStockBuffer::item_i, ot::ITEM),
 };
 
 const Uid* key_of(const Uid& key) { return &key; }
@@ -173,19 +150,20 @@ class FirstRowByKey {
   size_t mask_ = 0;
 };
 
-template <class Relation>
-void report(TablesData& data, const Relation& relation, int32_t message_type_id, const Uid& key) {
+template <bool IsRequired, class Child, class ChildKey, class Ref, class RefKey, class Link>
+void report(TablesData& data, const ForeignKeyRelation<IsRequired, Child, ChildKey, Ref, RefKey, Link>& relation,
+            int32_t message_type_id, const Uid& key) {
   data.msg_data.log_to_db(message_type_id,
-                          MessageRefData::new3(object_type::TABLE, std::string(relation.child_table_name),
-                                               object_type::TABLE, std::string(relation.referenced_table_name),
+                          MessageRefData::new3(object_type::TABLE, std::string(table_of_row<Child>().field_name),
+                                               object_type::TABLE, std::string(table_of_row<Ref>().field_name),
                                                relation.object_type_code, key.to_string()));
 }
 
 // One step of one relation; true when it removed a row.
 template <bool IsRequired, class Child, class ChildKey, class Ref, class RefKey, class Link>
 bool work_relation(TablesData& data, const ForeignKeyRelation<IsRequired, Child, ChildKey, Ref, RefKey, Link>& relation) {
-  auto& children = data.*relation.child_table;
-  auto& referenced = data.*relation.referenced_table;
+  Table<Child>& children = data.*table_of_row<Child>().read_into;
+  Table<Ref>& referenced = data.*table_of_row<Ref>().read_into;
   FirstRowByKey first_row(referenced.size());
   for (size_t i = 0; i < referenced.size(); ++i)
     if (const Uid* key = key_of(referenced[i].*relation.referenced_key)) first_row.add(*key, i);

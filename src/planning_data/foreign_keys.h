@@ -1,8 +1,12 @@
 // Foreign-key resolution: the ERP identifiers by which the input tables of
 // a plan refer to each other become row links.
 //
-// The relations are one list of descriptors (foreign_keys.cpp), worked in
-// its order in passes until a pass removes no row. For each relation and
+// The relations are one list of descriptors (foreign_keys.cpp): each names
+// the key field of the child rows, the key field of the referenced rows, the
+// link field and, where there is one, the reverse list; the two tables and
+// the names that messages give them come from the table registry
+// (table_registry.h) by row type. The list is worked in its order in passes
+// until a pass removes no row. For each relation and
 // pass a key map is built over the referenced table as it stands (the first
 // row with a key wins; later rows only mark the key repeated), and the
 // child rows are linked in one walk:
