@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "db/ctx.h"
@@ -227,7 +229,9 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_stats)), (Rows{{"23"}}));
 
   // The unknown command-line key became message 14, then the sample's bad
-  // data its messages (db/sample/sample_plan_cases.sql), in both databases.
+  // data its messages (db/sample/sample_plan_cases.sql), in both databases:
+  // the cycle of its product structure is cut (12), and the MRP leaves out
+  // the material of each of the two new batches below the cut (2).
   EXPECT_EQ(external.query_rows("SELECT message_id, message_type_id, object_id1, object_id3 FROM messages "
                                 "ORDER BY message_id"),
             (Rows{{"1", "14", "no_such_parameter", ""},
@@ -235,9 +239,11 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
                   {"3", "13", "bom_materials", "e0000000-0000-0000-0000-000000000009"},
                   {"4", "13", "builds", "e0000000-0000-0000-0000-00000000000a"},
                   {"5", "15", "mrp_schemes_raw", "e0000000-0000-0000-0000-000000000007"},
-                  {"6", "12", "", ""}}));
+                  {"6", "12", "", ""},
+                  {"7", "2", "18", ""},
+                  {"8", "2", "17", ""}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
-            (Rows{{"6"}}));
+            (Rows{{"8"}}));
 
   // Every build under section MRP, the three artificial ones included, and
   // the product trees of the ordinary builds with a product.
@@ -389,6 +395,43 @@ TEST_F(DriverE2eTest, FailedInternalCommitAfterTheExternalOneKeepsStatus10) {
   Rows stats = statistics();
   ASSERT_FALSE(stats.empty());
   EXPECT_EQ(stats.back(), (Row{"20", "messages"})) << "no later row and no \"finished\"";
+}
+
+}  // namespace
+}  // namespace tekro
+
+namespace tekro {
+namespace {
+
+// Every MRP result row of the plan in both databases, as text, in id order.
+std::vector<Rows> mrp_result_rows(PgTestDb& external, PgTestDb& internal,
+                                  const std::function<std::string(std::string_view)>& internal_table) {
+  const std::pair<const char*, const char*> tables[] = {
+      {"requirements", "requirement_id"},       {"resources", "resource_id"},
+      {"reserves", "reserve_id"},               {"requirement_pieces", "requirement_piece_id"},
+      {"resource_pieces", "resource_piece_id"}, {"resource_operations", "resource_operation_id"}};
+  std::vector<Rows> all;
+  for (auto [table, id] : tables) {
+    all.push_back(external.query_rows(
+        fmt::format("SELECT t::text FROM {} t WHERE plan_id = '{}' ORDER BY section_id, {}", table, PLAN, id)));
+    all.push_back(internal.query_rows(fmt::format("SELECT t::text FROM \"{}\" t ORDER BY t::text", internal_table(table))));
+  }
+  return all;
+}
+
+TEST_F(DriverE2eTest, SamplePlanTwiceGivesTheSameMrpTables) {
+  create_internal_db();
+  write_global_params(true);
+  std::vector<std::string> args = {"global_params_path=global_params.toml",
+                                   "default_plan_params_path=default_plan_params.toml",
+                                   "exit_when_all_plans_are_processed=true"};
+  auto table_of = [&](std::string_view name) { return internal_table(name); };
+  ASSERT_EQ(run_tekro(dir, args).exit_code, 0);
+  std::vector<Rows> first = mrp_result_rows(external, internal(), table_of);
+  ASSERT_GT(first[0].size(), 5u);
+  external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
+  ASSERT_EQ(run_tekro(dir, args).exit_code, 0);
+  EXPECT_EQ(mrp_result_rows(external, internal(), table_of), first);
 }
 
 }  // namespace

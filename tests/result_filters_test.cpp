@@ -1,6 +1,6 @@
 // The steps several result tables share: the horizon filter at its edge
 // and the developer warning about row ids.
-#include "writing/result_filters.h"
+#include "planning_data/result_filters.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -83,12 +83,13 @@ TEST(TableRegistryTest, ColumnListsMatchTheReferenceSchemaAndTheMetadata) {
         EXPECT_TRUE(schema[name].contains(std::string(column))) << name << "." << column << " (read)";
       ++checked_reads;
     }
-    if constexpr (has_write_layout<Row>) {
+    using WrittenRow = typename Descriptor::WrittenRow;
+    if constexpr (has_write_layout<WrittenRow>) {
       ColumnNameInspectorExternal inspector;
       if constexpr (Descriptor::write_data == WriteData::None)
-        write_row(Row{}, inspector, NoData{}, false, SECTION_COMMON, false);
+        write_row(WrittenRow{}, inspector, NoData{}, false, SECTION_COMMON, false);
       else
-        write_row(Row{}, inspector, params, false, SECTION_COMMON, false);
+        write_row(WrittenRow{}, inspector, params, false, SECTION_COMMON, false);
       for (std::string_view column : inspector.col_names)
         EXPECT_TRUE(schema[name].contains(std::string(column))) << name << "." << column << " (written)";
       ++checked_writes;

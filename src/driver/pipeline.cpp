@@ -12,6 +12,7 @@
 #include "params/global_params.h"
 #include "params/plan_params.h"
 #include "planning_data/load_tables.h"
+#include "planners/mrp/mrp_planner.h"
 #include "planning_data/tables_data.h"
 #include "tables/plan.h"
 #include "writing/plan_statistics.h"
@@ -88,6 +89,7 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
   add_stage_row(params, "calculation", write_queue);
   TEKRO_LOG(1, "Обработка плана...");
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_CALCULATING);
+  if (params.run_mrp || params.run_aps) run_mrp(tables_data, params);
 
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITING);
   TimerInstant write_started = start_timer();

@@ -23,7 +23,9 @@
 // Adding a table is one entry here, plus its row file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <ranges>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -37,6 +39,9 @@
 #include "core/table.h"
 #include "params/plan_sections.h"
 #include "messages/message_types.h"
+#include "planning_data/mrp_records.h"
+#include "planning_data/resource_row.h"
+#include "planning_data/result_filters.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {
@@ -71,6 +76,8 @@ template <class RowT, Reading ReadingV, class RowsT = const Table<RowT>&, WriteD
 struct TableDescriptor {
   using Row = RowT;
   using Rows = RowsT;
+  // The row type of the write layout: the element of Rows, through a pointer.
+  using WrittenRow = std::remove_cvref_t<std::remove_pointer_t<std::ranges::range_value_t<std::remove_cvref_t<RowsT>>>>;
   static constexpr Reading reading = ReadingV;
   static constexpr WriteData write_data = WriteDataV;
 
@@ -81,7 +88,10 @@ struct TableDescriptor {
   unsigned accepted_sections = 0;
   bool has_extension = false;
   Deleting deleting = Deleting::PlanSection;
-  Rows (*written_rows)(const TablesData&, int32_t variant_id) = nullptr;
+  // The rows written for a section; the plan parameters choose among them
+  // where a table's rows are filtered (resource types, horizons, condensed
+  // reserves).
+  Rows (*written_rows)(const TablesData&, const PlanParams&, int32_t variant_id) = nullptr;
 
   bool is_read() const { return reading != Reading::NotRead; }
   bool is_written() const { return !queue_name.empty(); }
@@ -99,7 +109,7 @@ constexpr TableDescriptor<Row, R> input(std::string_view table_pg_name, std::str
 // version by section where it has both.
 template <class Row, Reading R = Reading::NotRead>
 constexpr TableDescriptor<Row, R> result(std::string_view name, std::string_view field_name, unsigned sections,
-                                         bool has_extension, const Table<Row>& (*rows)(const TablesData&, int32_t),
+                                         bool has_extension, const Table<Row>& (*rows)(const TablesData&, const PlanParams&, int32_t),
                                          Table<Row> TablesData::*read_into = nullptr) {
   return {.table_pg_name = name,
           .field_name = field_name,
@@ -112,6 +122,43 @@ constexpr TableDescriptor<Row, R> result(std::string_view name, std::string_view
 }
 
 }  // namespace table_registry_detail
+
+// The row selections of the result tables that filter their rows.
+inline std::vector<ResourceRow> written_resources(const TablesData& d, const PlanParams& params, int32_t variant_id) {
+  const bool aps = variant_id == SECTION_APS;
+  const Table<Resource>& resources = aps ? d.resources_aps : d.resources_mrp;
+  const std::vector<ResourceState>& states = aps ? d.resources_aps_state : d.resources_mrp_state;
+  if (!resources.empty())
+    check_ids_are_row_numbers(params, IdCheckedTable::Resources, resources.back().resource_id, resources.size());
+  std::vector<ResourceRow> rows;
+  // A table that no planner ran on has no states, and nothing of it is a result.
+  if (states.size() != resources.size()) return rows;
+  rows.reserve(resources.size());
+  for (size_t i = 0; i < resources.size(); ++i)
+    if (is_this_resource_type_enabled(resources[i], params)) rows.push_back(ResourceRow{&resources[i], &states[i]});
+  return rows;
+}
+
+inline std::vector<const Reserve*> written_reserves(const TablesData& d, const PlanParams& params, int32_t) {
+  std::vector<const Reserve*> rows;
+  if (!params.reserves_condense_req_res_pieces) {
+    rows.reserve(d.reserves_mrp.size());
+    for (const Reserve& reserve : d.reserves_mrp) rows.push_back(&reserve);
+    return rows;
+  }
+  rows.reserve(d.reserves_mrp_condensed.size());
+  for (const auto& entry : d.reserves_mrp_condensed) rows.push_back(&entry.second);
+  std::sort(rows.begin(), rows.end(), [](const Reserve* a, const Reserve* b) { return a->reserve_id < b->reserve_id; });
+  return rows;
+}
+
+inline std::vector<const ResourceOperation*> written_resource_operations(const TablesData& d, const PlanParams& params,
+                                                                          int32_t variant_id) {
+  const Table<ResourceOperation>& ops = variant_id == SECTION_APS ? d.resource_operations_aps : d.resource_operations_mrp;
+  if (!ops.empty())
+    check_ids_are_row_numbers(params, IdCheckedTable::ResourceOperations, ops.back().resource_operation_id, ops.size());
+  return rows_before_horizon(ops, &ResourceOperation::begin_date, params, params.resource_operations_horizon_days);
+}
 
 // Every table of a plan. The input tables come in the order in which a plan
 // is loaded, which fixes the order of the statements and of the log lines.
@@ -134,47 +181,60 @@ inline constexpr auto TABLES = [] {
       // Builds and resources are read from section Common and written back
       // as results.
       result<Build, R::ByPlanLayers>(
-          "builds", "builds", MRP_ONLY, false, [](const TablesData& d, int32_t) -> const Table<Build>& { return d.builds; },
+          "builds", "builds", MRP_ONLY, false, [](const TablesData& d, const PlanParams&, int32_t) -> const Table<Build>& { return d.builds; },
           &TablesData::builds),
-      result<Resource, R::ByPlanLayers>(
-          "resources", "resources_mrp", MRP_OR_APS, true,
-          [](const TablesData& d, int32_t v) -> const Table<Resource>& {
-            return v == SECTION_APS ? d.resources_aps : d.resources_mrp;
-          },
-          &TablesData::resources_mrp),
+      // Written with their planning state; a type the plan does not use is
+      // left out.
+      TableDescriptor<Resource, R::ByPlanLayers, std::vector<ResourceRow>>{
+          .table_pg_name = "resources",
+          .field_name = "resources_mrp",
+          .read_into = &TablesData::resources_mrp,
+          .queue_name = "resources",
+          .accepted_sections = MRP_OR_APS,
+          .has_extension = true,
+          .written_rows = written_resources},
       input<Wcg, R::ByPlanLayers>("wcgs", "wcgs", &TablesData::wcgs),
       input<WcgCapacity, R::ByPlanLayers>("wcg_capacities", "wcg_capacities", &TablesData::wcg_capacities),
       // The results of the planners.
       result<Requirement>("requirements", "requirements_mrp", MRP_OR_APS, true,
-                          [](const TablesData& d, int32_t v) -> const Table<Requirement>& {
+                          [](const TablesData& d, const PlanParams&, int32_t v) -> const Table<Requirement>& {
                             return v == SECTION_APS ? d.requirements_aps : d.requirements_mrp;
                           }),
-      result<Reserve>("reserves", "reserves_mrp", ANY_SECTION, true,
-                      [](const TablesData& d, int32_t) -> const Table<Reserve>& { return d.reserves_mrp; }),
+      // The reserves, or, with reserves_condense_req_res_pieces, one per
+      // requirement and resource, by reserve_id.
+      TableDescriptor<Reserve, R::NotRead, std::vector<const Reserve*>>{.table_pg_name = "reserves",
+                                                                       .field_name = "reserves_mrp",
+                                                                       .queue_name = "reserves",
+                                                                       .accepted_sections = ANY_SECTION,
+                                                                       .has_extension = true,
+                                                                       .written_rows = written_reserves},
       result<ResourcePiece>("resource_pieces", "resource_pieces", ANY_SECTION, false,
-                            [](const TablesData& d, int32_t) -> const Table<ResourcePiece>& {
+                            [](const TablesData& d, const PlanParams&, int32_t) -> const Table<ResourcePiece>& {
                               return d.resource_pieces;
                             }),
       result<RequirementPiece>("requirement_pieces", "requirement_pieces", ANY_SECTION, false,
-                               [](const TablesData& d, int32_t) -> const Table<RequirementPiece>& {
+                               [](const TablesData& d, const PlanParams&, int32_t) -> const Table<RequirementPiece>& {
                                  return d.requirement_pieces;
                                }),
       result<BuildTreeNode>("build_tree_nodes", "build_tree_nodes", MRP_ONLY, false,
-                            [](const TablesData& d, int32_t) -> const Table<BuildTreeNode>& {
+                            [](const TablesData& d, const PlanParams&, int32_t) -> const Table<BuildTreeNode>& {
                               return d.build_tree_nodes;
                             }),
-      result<ResourceOperation>("resource_operations", "resource_operations_mrp", MRP_OR_APS, false,
-                                [](const TablesData& d, int32_t v) -> const Table<ResourceOperation>& {
-                                  return v == SECTION_APS ? d.resource_operations_aps : d.resource_operations_mrp;
-                                }),
+      // Operations that begin before the plan's horizon for operations.
+      TableDescriptor<ResourceOperation, R::NotRead, std::vector<const ResourceOperation*>>{
+          .table_pg_name = "resource_operations",
+          .field_name = "resource_operations_mrp",
+          .queue_name = "resource_operations",
+          .accepted_sections = MRP_OR_APS,
+          .written_rows = written_resource_operations},
       result<WcgWorkloadMatrixRow>("wcg_workload_matrix", "wcg_workload_matrix", MRP_ONLY, false,
-                                   [](const TablesData& d, int32_t) -> const Table<WcgWorkloadMatrixRow>& {
+                                   [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgWorkloadMatrixRow>& {
                                      return d.wcg_workload_matrix;
                                    }),
       result<WcgWorkload>("wcg_workload", "wcg_workload", APS_ONLY, false,
-                          [](const TablesData& d, int32_t) -> const Table<WcgWorkload>& { return d.wcg_workload; }),
+                          [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgWorkload>& { return d.wcg_workload; }),
       result<WcgOperationWorkload>("wcg_operation_workload", "wcg_operation_workload", APS_ONLY, false,
-                                   [](const TablesData& d, int32_t) -> const Table<WcgOperationWorkload>& {
+                                   [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgOperationWorkload>& {
                                      return d.wcg_operation_workload;
                                    }),
       // The user messages. Their references go by the queue name
@@ -184,7 +244,7 @@ inline constexpr auto TABLES = [] {
           .field_name = "messages",
           .queue_name = "messages",
           .accepted_sections = COMMON_ONLY,
-          .written_rows = [](const TablesData& d, int32_t) -> const std::vector<Message>& {
+          .written_rows = [](const TablesData& d, const PlanParams&, int32_t) -> const std::vector<Message>& {
             return d.msg_data.messages;
           }},
       TableDescriptor<MessageReference, R::NotRead, const std::vector<MessageReference>&>{
@@ -192,7 +252,7 @@ inline constexpr auto TABLES = [] {
           .field_name = "message_references",
           .queue_name = "messages_references",
           .accepted_sections = COMMON_ONLY,
-          .written_rows = [](const TablesData& d, int32_t) -> const std::vector<MessageReference>& {
+          .written_rows = [](const TablesData& d, const PlanParams&, int32_t) -> const std::vector<MessageReference>& {
             return d.msg_data.message_references;
           }},
       // The fixed message-type table belongs to no plan: it is emptied and
@@ -204,7 +264,7 @@ inline constexpr auto TABLES = [] {
           .queue_name = "message_types",
           .accepted_sections = COMMON_ONLY,
           .deleting = Deleting::WholeTable,
-          .written_rows = [](const TablesData&, int32_t) { return message_types(); }});
+          .written_rows = [](const TablesData&, const PlanParams&, int32_t) { return message_types(); }});
 }();
 
 inline constexpr size_t TABLE_COUNT = std::tuple_size_v<std::remove_const_t<decltype(TABLES)>>;

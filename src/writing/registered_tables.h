@@ -66,9 +66,9 @@ inline void write_registered_table(const TablesData& tables_data, size_t positio
                                    WriteStatistics& statistics) {
   visit_table(position, [&](const auto& table) {
     using Descriptor = std::remove_cvref_t<decltype(table)>;
-    if constexpr (has_write_layout<typename Descriptor::Row>) {
+    if constexpr (has_write_layout<typename Descriptor::WrittenRow>) {
       if (table.written_rows == nullptr) return;
-      replace_table_rows(table, table.written_rows(tables_data, variant_id), params, transaction, variant_id,
+      replace_table_rows(table, table.written_rows(tables_data, params, variant_id), params, transaction, variant_id,
                          is_extension, statistics);
     } else if ((table.accepted_sections & section_bit(variant_id)) == 0) [[unlikely]] {
       fatal_fmt("assertion failed: the table `{}` is not written in section {}", table.table_pg_name, variant_id);

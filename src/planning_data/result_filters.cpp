@@ -1,4 +1,4 @@
-#include "writing/result_filters.h"
+#include "planning_data/result_filters.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,5 @@
-// The two steps that several result-table routines share.
+// The two steps that the row selections of several result tables share
+// (planning_data/table_registry.h).
 //
 // Horizon filter: only rows dated strictly before plan_begin_date plus the
 // horizon (whole days of 86400 seconds, possibly negative) are written; a
@@ -27,9 +28,9 @@ namespace tekro {
 // plan_begin_date plus `horizon_days` whole days.
 NaiveDateTime horizon_end(const PlanParams& params, int32_t horizon_days);
 
-template <class Row>
-std::vector<const Row*> rows_before_horizon(const std::vector<Row>& rows, NaiveDateTime Row::*date,
-                                            const PlanParams& params, int32_t horizon_days) {
+template <class Rows, class Row = typename Rows::value_type>
+std::vector<const Row*> rows_before_horizon(const Rows& rows, NaiveDateTime Row::*date, const PlanParams& params,
+                                            int32_t horizon_days) {
   const NaiveDateTime end = horizon_end(params, horizon_days);
   std::vector<const Row*> kept;
   kept.reserve(rows.size());

@@ -1,0 +1,148 @@
+// The MRP: a plan's requirements netted layer by layer, from finished
+// products (layer 0) down to purchased materials, against current
+// resources, substitutes and new resources made by the supply schemes; the
+// batches and transfers of each layer exploded into the requirements of
+// the next ones.
+//
+//   run_mrp(data, params);
+//
+// The run, in order: dependency layers (dependency_layers.h); one
+// requirement and piece per due ordinary build; the current-resource
+// queues; each layer netted (process_mrp_layer); the free rest of every
+// resource booked as surplus; then the roll-up hook.
+//
+// Invariants of the run:
+//   1. A layer is netted only after every layer above it, so all of its
+//      requirements exist when it starts.
+//   2. A queue holds the current resources still available to its
+//      item-key-department, ascending; a resource leaves the front when its
+//      free quantity is used up (0 or less) and it cannot grow.
+//   3. Requirements of a layer are taken by required_date, ties in the
+//      order of their item-key-departments and their creation.
+//   4. No output depends on the iteration order of a hash container.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <optional>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/hash.h"
+#include "core/uid.h"
+#include "planning_data/mrp_records.h"
+
+namespace tekro {
+
+struct PlanParams;
+struct TablesData;
+
+// The current resources still available to one item-key-department, taken
+// from the front: a list with a head, so taking costs nothing.
+struct ResourceQueue {
+  std::vector<uint32_t> items;
+  size_t head = 0;
+
+  bool empty() const { return head == items.size(); }
+  size_t front() const { return items[head]; }
+  void pop_front() { ++head; }
+  void push_back(size_t res_i) { items.push_back(static_cast<uint32_t>(res_i)); }
+};
+
+struct ConsolidationKey {
+  size_t item_key_dept_i = 0;
+  Uid consolidation_split_id;
+  friend bool operator==(const ConsolidationKey&, const ConsolidationKey&) = default;
+};
+inline void hash_append(Hasher& h, const ConsolidationKey& key) {
+  hash_append(h, uint64_t(key.item_key_dept_i));
+  hash_append(h, key.consolidation_split_id);
+}
+
+struct ConsolidationData {
+  NaiveDateTime last_cons_end;                      // of the group's last new resource
+  std::optional<size_t> last_new_resource_i;        // the new resource the group may still grow or draw from
+};
+
+struct MainLoopState {
+  int32_t mrp_resource_number = 1;
+  int32_t mrp_requirement_number = 1;
+  std::vector<ResourceQueue> item_key_dept_current_resource_indices;
+  // Only looked up by key, never walked.
+  HashMap<ConsolidationKey, ConsolidationData> info_for_consolidation_key;
+};
+
+// The failure of one requirement piece.
+struct ProcessReqPieceError {
+  enum class Kind { ResCreationError, ExceededIterationLimit } kind;
+  ResCreationError res_creation_error = ResCreationError::EmptyMrpScheme;
+};
+
+// The working state of one requirement piece while it is covered.
+struct ReqPieceProcessingState {
+  size_t item_key_dept_i = 0;
+  size_t item_key_i = 0;
+  size_t dept_i = 0;
+  size_t req_piece_i = 0;
+  size_t req_i = 0;
+  Uid consolidation_split_id;
+  size_t layer_i = 0;
+  int64_t remaining_qty = 0;
+  int64_t reserved_with_new_qty = 0;
+  int64_t cons_duration = 0;  // seconds; -1: no consolidation
+  int32_t& mrp_resource_number;
+  ResourceQueue& current_resources_queue;
+  NaiveDateTime& last_cons_end;
+  std::optional<size_t>& last_new_resource_i;
+  std::vector<ResourceQueue>& item_key_dept_current_resource_indices;
+};
+
+// The most passes one requirement piece may take.
+inline constexpr int32_t REQ_PIECE_PASS_LIMIT = 199;
+
+// The whole MRP of the plan held in `data`.
+void run_mrp(TablesData& data, const PlanParams& params);
+
+// Steps of the run.
+void create_requirements_for_builds(TablesData& data, const PlanParams& params);
+MainLoopState get_main_loop_state(TablesData& data, const PlanParams& params);
+void create_surplus_resource_pieces(TablesData& data);
+
+// One layer and its parts (process_layer.cpp).
+void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState& state, size_t layer_i);
+std::vector<size_t> get_sorted_req_indices_on_layer(const TablesData& data, size_t layer_i);
+void process_requirement(TablesData& data, const PlanParams& params, size_t layer_i, MainLoopState& state,
+                         size_t req_i);
+std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, const PlanParams& params,
+                                                              ReqPieceProcessingState& piece);
+void use_resource_for_req_piece(TablesData& data, const PlanParams& params, ReqPieceProcessingState& piece,
+                                size_t res_i, int64_t coeff);
+void update_is_growth_allowed(TablesData& data, const ReqPieceProcessingState& piece, size_t res_i);
+bool try_substitute_resource_for_req_piece(TablesData& data, const PlanParams& params,
+                                           ReqPieceProcessingState& piece);
+
+// New resources and the explosion (new_resources.cpp).
+std::variant<size_t, ProcessReqPieceError> create_new_resource(TablesData& data, const PlanParams& params,
+                                                               ReqPieceProcessingState& piece);
+void create_tech_loss_resource_piece(TablesData& data, size_t res_i);
+void create_requirements_for_new_batch(TablesData& data, const PlanParams& params, size_t res_i);
+void create_requirements_for_current_batch(TablesData& data, const PlanParams& params, size_t res_i);
+
+// Resource operations (resource_operations.cpp).
+void create_resource_operations_and_calculate_duration(TablesData& data, const PlanParams& params, size_t res_i);
+
+// Hooks for the steps built elsewhere: stock buffers before and after each
+// requirement and for the rest of a layer, the forced use of idle current
+// batches, and the roll-up after the surplus. Each does nothing yet.
+void satisfy_minimax_before_requirement(TablesData& data, const PlanParams& params, MainLoopState& state,
+                                        size_t item_key_dept_i, NaiveDateTime required_date);
+void satisfy_minimax_after_requirement(TablesData& data, const PlanParams& params, MainLoopState& state,
+                                       size_t item_key_dept_i, NaiveDateTime required_date);
+void satisfy_all_remaining_minimax_buffers_for_item_key_dept(TablesData& data, const PlanParams& params,
+                                                             MainLoopState& state, size_t item_key_dept_i);
+void force_use_unused_current_resources_on_layer(TablesData& data, const PlanParams& params, MainLoopState& state,
+                                                 size_t layer_i);
+void roll_up_mrp_layers(TablesData& data, const PlanParams& params);
+
+}  // namespace tekro

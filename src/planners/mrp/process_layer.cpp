@@ -1,0 +1,277 @@
+// One MRP layer: its requirements netted in date order, then its stock
+// buffers, forced use, operations and technical-loss pieces, then the
+// explosion of its batches and transfers into the next layers.
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "core/fatal.h"
+#include "core/fixed_point.h"
+#include "params/plan_params.h"
+#include "messages/message_types.h"
+#include "core/text_log.h"
+#include "planners/mrp/mrp_planner.h"
+#include "planning_data/positions.h"
+#include "planning_data/tables_data.h"
+
+namespace tekro {
+
+namespace {
+
+// A lowered date: an absent one becomes `date`, a present one the earlier.
+void lower_date(std::optional<NaiveDateTime>& field, NaiveDateTime date) {
+  if (!field || date < *field) field = date;
+}
+
+// A current resource whose free quantity is gone (0, or negative as read)
+// and that cannot grow gives nothing more.
+bool is_used_up(const TablesData& data, size_t res_i) {
+  return data.resources_mrp[res_i].after_qty <= 0 && !data.resources_mrp_state[res_i].is_growth_allowed;
+}
+
+void drop_used_up_fronts(const TablesData& data, ResourceQueue& queue) {
+  while (!queue.empty() && is_used_up(data, queue.front())) queue.pop_front();
+}
+
+}  // namespace
+
+std::vector<size_t> get_sorted_req_indices_on_layer(const TablesData& data, size_t layer_i) {
+  std::vector<size_t> reqs;
+  for (auto ikd_i : data.item_key_dept_layers[layer_i])
+    for (auto req_i : data.item_key_depts[pos(ikd_i)].requirement_indices) reqs.push_back(pos(req_i));
+  std::stable_sort(reqs.begin(), reqs.end(), [&](size_t a, size_t b) {
+    return data.requirements_mrp[a].required_date < data.requirements_mrp[b].required_date;
+  });
+  return reqs;
+}
+
+void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState& state, size_t layer_i) {
+  for (size_t req_i : get_sorted_req_indices_on_layer(data, layer_i)) {
+    const size_t ikd_i = data.requirements_mrp[req_i].item_key_dept_i.get("req.item_key_dept_i");
+    const NaiveDateTime date = data.requirements_mrp[req_i].required_date;
+    satisfy_minimax_before_requirement(data, params, state, ikd_i, date);
+    process_requirement(data, params, layer_i, state, req_i);
+    satisfy_minimax_after_requirement(data, params, state, ikd_i, date);
+  }
+  const std::vector<Idx<ItemKeyDept>> layer = data.item_key_dept_layers[layer_i];
+  for (Idx<ItemKeyDept> ikd_i : layer)
+    satisfy_all_remaining_minimax_buffers_for_item_key_dept(data, params, state, pos(ikd_i));
+  if (params.force_use_current_manufacturing_batches)
+    force_use_unused_current_resources_on_layer(data, params, state, layer_i);
+  for (Idx<ItemKeyDept> ikd_i : layer) {
+    const auto resources = data.item_key_depts[pos(ikd_i)].resource_indices;
+    for (auto res_i : resources) {
+      create_resource_operations_and_calculate_duration(data, params, pos(res_i));
+      create_tech_loss_resource_piece(data, pos(res_i));
+    }
+  }
+  for (Idx<ItemKeyDept> ikd_i : layer) {
+    const auto resources = data.item_key_depts[pos(ikd_i)].resource_indices;
+    for (auto res_link : resources) {
+      const size_t res_i = pos(res_link);
+      const Resource& res = data.resources_mrp[res_i];
+      if (res.reserved_qty == 0) continue;
+      switch (res.resource_type) {
+        case RES_TYPE_CURRENT_BATCH:
+        case RES_TYPE_CURRENT_TRANSFER: create_requirements_for_current_batch(data, params, res_i); break;
+        case RES_TYPE_NEW_BATCH:
+        case RES_TYPE_NEW_TRANSFER: create_requirements_for_new_batch(data, params, res_i); break;
+        default: break;
+      }
+    }
+  }
+}
+
+void process_requirement(TablesData& data, const PlanParams& params, size_t layer_i, MainLoopState& state,
+                         size_t req_i) {
+  Requirement& req = data.requirements_mrp[req_i];
+  req.mrp_number = state.mrp_requirement_number++;
+  if (!req.mrp_scheme_i_optional) {
+    TEKRO_LOG(2, "!!! ERROR: У потребности отсутствует схема, requirement_id = {}", req.requirement_id);
+    req.problem_qty = req.required_qty;
+    req.is_incorrect = true;
+    return;
+  }
+  // Demand that no build's piece carries (a resource reserved only by the
+  // plan's input, exploded) is left uncovered, and says so.
+  if (req.requirement_piece_indices.empty() && req.required_qty > 0) req.problem_qty = req.required_qty;
+  const size_t ikd_i = req.item_key_dept_i.get("req.item_key_dept_i");
+  const ItemKeyDept& ikd = data.item_key_depts[ikd_i];
+  const int64_t cons_duration = data.mrp_schemes[*req.mrp_scheme_i_optional].consolidation_period_secs;
+  const std::vector<Idx<RequirementPiece>> pieces = req.requirement_piece_indices;
+  for (Idx<RequirementPiece> piece_i : pieces) {
+    Requirement& r = data.requirements_mrp[req_i];
+    ConsolidationData& cons =
+        state.info_for_consolidation_key
+            .try_emplace(ConsolidationKey{ikd_i, r.consolidation_split_id}, ConsolidationData{})
+            .first->second;
+    ResourceQueue queue = std::move(state.item_key_dept_current_resource_indices[ikd_i]);
+    state.item_key_dept_current_resource_indices[ikd_i] = ResourceQueue{};
+    ReqPieceProcessingState piece{
+        .item_key_dept_i = ikd_i,
+        .item_key_i = pos(ikd.item_key_i),
+        .dept_i = pos(ikd.dept_i),
+        .req_piece_i = pos(piece_i),
+        .req_i = req_i,
+        .consolidation_split_id = r.consolidation_split_id,
+        .layer_i = layer_i,
+        .remaining_qty = data.requirement_pieces[piece_i].required_qty,
+        .reserved_with_new_qty = 0,
+        .cons_duration = cons_duration,
+        .mrp_resource_number = state.mrp_resource_number,
+        .current_resources_queue = queue,
+        .last_cons_end = cons.last_cons_end,
+        .last_new_resource_i = cons.last_new_resource_i,
+        .item_key_dept_current_resource_indices = state.item_key_dept_current_resource_indices,
+    };
+    std::optional<ProcessReqPieceError> error = process_requirement_piece(data, params, piece);
+    if (!error) {
+      if (piece.remaining_qty != 0) fatal("assertion failed: req_piece_state.remaining_qty == 0");
+    } else {
+      Requirement& failed = data.requirements_mrp[req_i];
+      const bool is_scheme_error = error->kind == ProcessReqPieceError::Kind::ResCreationError &&
+                                   error->res_creation_error != ResCreationError::NotAllowedByMrpScheme;
+      if (is_scheme_error) {
+        failed.is_incorrect = true;
+        const ItemKeyDept& k = data.item_key_depts[ikd_i];
+        data.msg_data.log_to_db(message_type::INCORRECT_SCHEME_FOR_RESOURCE,
+                                MessageRefData::new3(2, k.item_id.to_string(), 19, k.characteristic_id.to_string(),
+                                                     18, k.dept_id.to_string()));
+      }
+      // Whatever ended the piece, its uncovered rest is a problem quantity.
+      failed.problem_qty = add_qty_checked(failed.problem_qty, piece.remaining_qty);
+    }
+    state.item_key_dept_current_resource_indices[ikd_i] = std::move(queue);
+  }
+}
+
+std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, const PlanParams& params,
+                                                              ReqPieceProcessingState& piece) {
+  const int64_t one = params.substitution_coefficient_multiplier;
+  for (int32_t pass = 1; pass < REQ_PIECE_PASS_LIMIT + 1; ++pass) {
+    if (piece.remaining_qty <= 0) return std::nullopt;
+    ResourceQueue& queue = piece.current_resources_queue;
+    drop_used_up_fronts(data, queue);
+    if (!queue.empty()) {
+      const size_t res_i = queue.front();
+      use_resource_for_req_piece(data, params, piece, res_i, one);
+      if (is_used_up(data, res_i)) queue.pop_front();
+      continue;
+    }
+    if (piece.last_new_resource_i) {
+      const size_t res_i = *piece.last_new_resource_i;
+      update_is_growth_allowed(data, piece, res_i);
+      Resource& res = data.resources_mrp[res_i];
+      if (piece.remaining_qty - res.after_qty > 0 && data.resources_mrp_state[res_i].is_growth_allowed)
+        grow_resource_constrained(data, params, res_i, piece.remaining_qty - res.after_qty);
+      if (data.resources_mrp[res_i].after_qty <= 0) {
+        data.resources_mrp_state[res_i].is_growth_allowed = false;
+      } else {
+        use_resource_for_req_piece(data, params, piece, res_i, one);
+        update_is_growth_allowed(data, piece, res_i);
+      }
+      if (is_used_up(data, res_i)) piece.last_new_resource_i = std::nullopt;
+      continue;
+    }
+    if (try_substitute_resource_for_req_piece(data, params, piece)) continue;
+    std::variant<size_t, ProcessReqPieceError> made = create_new_resource(data, params, piece);
+    if (auto* error = std::get_if<ProcessReqPieceError>(&made)) return *error;
+    piece.last_new_resource_i = std::get<size_t>(made);
+  }
+  if (piece.remaining_qty <= 0) return std::nullopt;
+  if (params.temp_errors)
+    TEKRO_LOG(2, "ERROR: Достигнут лимит цикла на обеспечение доли потребности. req_piece_id = {}",
+              data.requirement_pieces[piece.req_piece_i].requirement_piece_id);
+  return ProcessReqPieceError{ProcessReqPieceError::Kind::ExceededIterationLimit};
+}
+
+bool try_substitute_resource_for_req_piece(TablesData& data, const PlanParams& params,
+                                           ReqPieceProcessingState& piece) {
+  const Requirement& req = data.requirements_mrp[piece.req_i];
+  const auto& subs = data.item_key_depts[piece.item_key_dept_i].substitution_indices1;
+  for (auto s_link : subs) {
+    const Substitution& sub = data.substitutions[pos(s_link)];
+    if (pos(sub.item_key_i1) == pos(sub.item_key_i2))
+      fatal("assertion failed: substitution.item_key_i1 != substitution.item_key_i2");
+    if (sub.item_key_dept_i1_optional && pos(*sub.item_key_dept_i1_optional) != piece.item_key_dept_i)
+      fatal("assertion failed: substitution.item_key_dept_i1_optional is the requirement's item-key-department");
+    const Resource* parent =
+        req.parent_resource_i_optional ? &data.resources_mrp[*req.parent_resource_i_optional] : nullptr;
+    if (sub.parent_item_key_i && (parent == nullptr || pos(parent->item_key_i) != pos(*sub.parent_item_key_i)))
+      continue;
+    if (sub.parent_bom_i_optional &&
+        (parent == nullptr || opt_pos(parent->bom_i_optional) != opt_pos(sub.parent_bom_i_optional)))
+      continue;
+    // A coefficient that is not positive substitutes nothing.
+    if (sub.coefficient <= 0) continue;
+    size_t target = 0;
+    if (sub.item_key_dept_i2_optional) {
+      target = pos(*sub.item_key_dept_i2_optional);
+    } else {
+      auto it = data.item_key_depts_index_table.find(
+          std::pair{Idx<ItemKey>(pos(sub.item_key_i2)), Idx<Dept>(piece.dept_i)});
+      if (it == data.item_key_depts_index_table.end())
+        fatal_fmt("no entry found for key: item key {}, department {}", pos(sub.item_key_i2), piece.dept_i);
+      target = pos(it->second);
+    }
+    ResourceQueue& queue = piece.item_key_dept_current_resource_indices[target];
+    drop_used_up_fronts(data, queue);
+    if (queue.empty()) continue;
+    const size_t res_i = queue.front();
+    if (data.resources_mrp[res_i].resource_type != RES_TYPE_STOCK) return false;
+    use_resource_for_req_piece(data, params, piece, res_i, sub.coefficient);
+    if (is_used_up(data, res_i)) queue.pop_front();
+    return true;
+  }
+  return false;
+}
+
+void use_resource_for_req_piece(TablesData& data, const PlanParams& params, ReqPieceProcessingState& piece,
+                                size_t res_i, int64_t coeff) {
+  Resource& res = data.resources_mrp[res_i];
+  ResourceState& res_state = data.resources_mrp_state[res_i];
+  if (res.after_qty <= 0) return;
+  if (!res_state.mrp_number) res_state.mrp_number = piece.mrp_resource_number++;
+  const NaiveDateTime required_date = data.requirements_mrp[piece.req_i].required_date;
+  if (required_date < piece.last_cons_end) {
+    const NaiveDateTime window_start = piece.last_cons_end.plus_secs(-piece.cons_duration);
+    if (required_date < window_start) fatal("assertion failed: req.required_date >= consolidation window start");
+    lower_date(res.end_date, window_start);
+  } else {
+    lower_date(res.end_date, required_date);
+  }
+  const int64_t m = params.substitution_coefficient_multiplier;
+  const int64_t eps = params.eps_qty;
+  if (piece.remaining_qty <= 0) fatal("assertion failed: req_piece_state.remaining_qty > 0");
+  if (coeff <= 0) fatal_fmt("coeff = {}", coeff);
+  if (m <= 0) fatal_fmt("params.substitution_coefficient_multiplier = {}", m);
+  int64_t covered = std::min(mul_div_round(res.after_qty, m, coeff), piece.remaining_qty);
+  int64_t to_reserve = mul_div_round(covered, coeff, m);
+  if (std::llabs(piece.remaining_qty - covered) <= eps) covered = piece.remaining_qty;
+  if (covered == 0 || std::llabs(res.after_qty - to_reserve) <= eps) to_reserve = res.after_qty;
+  // Some quantity covered always reserves something, and never more than is free.
+  if (to_reserve <= 0) to_reserve = 1;
+  if (to_reserve > res.after_qty) to_reserve = res.after_qty;
+  const RequirementPiece& req_piece = data.requirement_pieces[piece.req_piece_i];
+  const size_t res_piece_i =
+      create_resource_piece_mrp(data, res_i, req_piece.build_i.get("req_piece.build_i"), piece.req_piece_i, to_reserve);
+  create_reserve_mrp(data, params, piece.req_piece_i, res_piece_i, covered, to_reserve, piece.remaining_qty,
+                     piece.reserved_with_new_qty);
+  data.resources_mrp_state[res_i].is_used_without_force_use = true;
+  piece.remaining_qty = std::clamp<int64_t>(piece.remaining_qty - covered, 0, MAX_QTY);
+  if (data.resources_mrp_state[res_i].is_new)
+    piece.reserved_with_new_qty = add_qty_checked(piece.reserved_with_new_qty, covered);
+}
+
+void update_is_growth_allowed(TablesData& data, const ReqPieceProcessingState& piece, size_t res_i) {
+  ResourceState& state = data.resources_mrp_state[res_i];
+  if (!state.is_growth_allowed) return;
+  if (!state.is_new) fatal("assertion failed: res.is_new");
+  if (const auto* basis = std::get_if<ResourceBasis::Requirement>(&state.basis.value))
+    if (pos(basis->requirement_i) == piece.req_i) return;
+  if (piece.last_cons_end != state.consolidation_end)
+    fatal("assertion failed: req_piece_state.last_cons_end == res.consolidation_end");
+  if (data.requirements_mrp[piece.req_i].required_date >= state.consolidation_end) state.is_growth_allowed = false;
+}
+
+}  // namespace tekro

@@ -1,0 +1,670 @@
+// The MRP on small fixtures: dependency layers with a cycle cut, the
+// netting arithmetic, consolidation and growth, the pass limit, unusable
+// schemes, the explosion of new and current batches and of transfers,
+// resource operations, and the same result on a second run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/row_writer.h"
+#include "planners/mrp/mrp_planner.h"
+#include "support/planning_fixture.h"
+#include "planning_data/resource_row.h"
+#include "planning_data/mrp_records.h"
+
+namespace tekro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::dept_uid;
+using testing::item_uid;
+using testing::PlanFixture;
+
+constexpr int64_t UNIT = 1000;  // qty_multiplier of the fixture
+const NaiveDateTime DAY1 = NaiveDateTime::from_ymd_hms(2025, 3, 10);
+
+NaiveDateTime day(int n) { return DAY1.plus_secs(int64_t(n - 1) * 86400); }
+
+int item_number(const Uid& id) {
+  for (int k = 1; k <= 99; ++k)
+    if (id == item_uid(k)) return k;
+  return 0;
+}
+int dept_number(const Uid& id) {
+  for (int k = 0; k <= 9; ++k)
+    if (id == dept_uid(k)) return k;
+  return -1;
+}
+
+struct MrpFixture : PlanFixture {
+  MrpFixture() {
+    params.use_stock = true;
+    params.use_current_purchases = true;
+    params.use_current_lots = true;
+    params.piece_percent_multiplier = 100;
+    params.complete_percent_multiplier = 100;
+    params.write_batch_size = WriteBatchSize::of(100);
+    params.plan_begin_date = DAY1.plus_secs(-30 * 86400);
+    params.resource_operations_horizon_days = 365;
+  }
+  Build& build(int32_t id, int item, int64_t units, NaiveDateTime due, int dept = 1) {
+    Build& b = add_build(id, item, dept, units * UNIT);
+    b.due_date = due;
+    return b;
+  }
+  MrpSchemeRaw& purchase(int n, int item, int dept = 1) { return add_scheme(n, item, dept, 1); }
+  Resource& stock(int32_t id, int item, int64_t qty, int dept = 1) {
+    Resource& r = add_resource(id, item, dept, 1);
+    r.before_qty = qty;
+    r.after_qty = qty;
+    return r;
+  }
+  std::string run() {
+    std::string out = postprocess();
+    ::testing::internal::CaptureStdout();
+    run_mrp(data, params);
+    return out + ::testing::internal::GetCapturedStdout();
+  }
+  // "item@dept required problem" per requirement, quantities in scaled units.
+  std::vector<std::string> requirements() const {
+    std::vector<std::string> lines;
+    for (const Requirement& r : data.requirements_mrp)
+      lines.push_back(fmt::format("{}@{} {} {}", item_number(r.item_id), dept_number(r.dept_id), r.required_qty,
+                                  r.problem_qty));
+    return lines;
+  }
+  // "name before/reserved/after" per resource made or used.
+  std::vector<std::string> resources() const {
+    std::vector<std::string> lines;
+    for (const Resource& r : data.resources_mrp)
+      lines.push_back(fmt::format("{} {}/{}/{}", r.resource_name.view(), r.before_qty, r.reserved_qty, r.after_qty));
+    return lines;
+  }
+  // "resource build qty" per piece.
+  std::vector<std::string> resource_pieces() const {
+    std::vector<std::string> lines;
+    for (const ResourcePiece& p : data.resource_pieces)
+      lines.push_back(fmt::format("{} {} {}", p.resource_id, p.build_id, p.qty));
+    return lines;
+  }
+  // "requirement build ordered/required" per piece.
+  std::vector<std::string> requirement_pieces() const {
+    std::vector<std::string> lines;
+    for (const RequirementPiece& p : data.requirement_pieces)
+      lines.push_back(fmt::format("{} {} {}/{}", p.requirement_id, p.build_id, p.ordered_qty, p.required_qty));
+    return lines;
+  }
+  // "requirement resource req_qty/res_qty" per reserve.
+  std::vector<std::string> reserves() const {
+    std::vector<std::string> lines;
+    for (const Reserve& r : data.reserves_mrp)
+      lines.push_back(fmt::format("{} {} {}/{}", r.requirement_id, r.resource_id, r.requirement_qty, r.resource_qty));
+    return lines;
+  }
+  std::vector<std::vector<int>> layers() const {
+    std::vector<std::vector<int>> out;
+    for (const auto& layer : data.item_key_dept_layers) {
+      std::vector<int> items;
+      for (auto ikd : layer) items.push_back(item_number(data.item_key_depts[ikd].item_id));
+      out.push_back(items);
+    }
+    return out;
+  }
+};
+
+// Item `item` made at department `dept` from BOM `item` with lines (material, norm in units per unit).
+MrpSchemeRaw& make(MrpFixture& f, int item, std::vector<std::pair<int, int64_t>> lines, int dept = 1) {
+  f.add_bom(item);
+  int line_number = 1;
+  for (auto [material, norm] : lines) f.add_bom_line(item, line_number++, material, norm * 1000);
+  return f.add_manufacturing(item, item, dept, item);
+}
+
+// ---- dependency layers ----------------------------------------------------
+
+struct LayerCase {
+  const char* name;
+  void (*setup)(MrpFixture&);
+  std::vector<std::vector<int>> layers;
+  std::vector<int> cycle_items;  // message 12, empty: none
+};
+
+const LayerCase LAYER_CASES[] = {
+    {"ComponentSitsBelowEveryUser",
+     [](MrpFixture& f) {
+       for (int i : {1, 2, 3}) f.add_item(i);
+       make(f, 1, {{2, 1}, {3, 1}});
+       make(f, 2, {{3, 1}});
+       f.purchase(3, 3);
+       f.build(1, 1, 1, DAY1);
+     },
+     {{1}, {2}, {3}},
+     {}},
+    {"ShortChainEndsInTheLastLayerToo",
+     [](MrpFixture& f) {
+       for (int i : {1, 2, 3, 4, 5}) f.add_item(i);
+       make(f, 1, {{2, 1}});
+       make(f, 2, {{3, 1}});
+       make(f, 3, {{5, 1}});
+       make(f, 4, {{5, 1}});
+       f.purchase(5, 5);
+       f.build(1, 1, 1, DAY1);
+       f.build(2, 4, 1, DAY1);
+     },
+     {{1}, {2}, {3, 4}, {5}},
+     {}},
+    {"SelfListingBomIsCut",
+     [](MrpFixture& f) {
+       f.add_item(1);
+       make(f, 1, {{1, 1}});
+       f.build(1, 1, 1, DAY1);
+     },
+     {{1}},
+     {1, 1}},
+    // The build tree sees no cycle here: it closes through a current batch.
+    {"TwoStepCycleDropsTheClosingEdge",
+     [](MrpFixture& f) {
+       f.add_item(1);
+       f.add_item(2);
+       make(f, 1, {{2, 1}});
+       f.purchase(2, 2);
+       f.add_resource(1, 2, 1, 3, 1);
+       f.add_batch_material(1, 1, 1);
+       f.build(1, 1, 1, DAY1);
+     },
+     {{1}, {2}},
+     {2, 1, 2}},
+    {"SubstitutesShareALayer",
+     [](MrpFixture& f) {
+       for (int i : {1, 2, 3}) f.add_item(i);
+       make(f, 1, {{2, 1}});
+       f.purchase(2, 2);
+       f.purchase(3, 3);
+       f.add_substitution(1, 2, 3);
+       f.build(1, 1, 1, DAY1);
+     },
+     {{1}, {2, 3}},
+     {}},
+    {"UnreachedItemHasNoLayer",
+     [](MrpFixture& f) {
+       f.add_item(1);
+       f.add_item(2);
+       f.purchase(1, 1);
+       f.purchase(2, 2);
+       f.stock(1, 2, 5 * UNIT);
+       f.build(1, 1, 1, DAY1);
+     },
+     {{1}},
+     {}},
+    {"CurrentTransferDependsOnItsSourceDepartment",
+     [](MrpFixture& f) {
+       f.add_item(1);
+       f.add_transfer(1, 1, 1, 2);
+       f.purchase(2, 1, 2);
+       Resource& t = f.add_resource(1, 1, 1, 4);
+       t.source_dept_id = dept_uid(2);
+       t.before_qty = t.after_qty = 5 * UNIT;
+       f.build(1, 1, 5, DAY1);
+     },
+     {{1}, {1}},
+     {}},
+};
+
+class LayerTest : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerTest, LayersAndCycleMessage) {
+  MrpFixture f;
+  GetParam().setup(f);
+  f.run();
+  EXPECT_EQ(f.layers(), GetParam().layers);
+  std::vector<std::string> cycles;
+  for (const std::string& m : f.messages())
+    if (m.rfind("12 ", 0) == 0 || m == "12") cycles.push_back(m);
+  if (GetParam().cycle_items.empty()) {
+    EXPECT_THAT(cycles, IsEmpty());
+  } else {
+    std::string expected = "12 items:";
+    for (size_t k = 0; k < GetParam().cycle_items.size(); ++k)
+      expected += (k ? "," : "") + item_uid(GetParam().cycle_items[k]).to_string();
+    EXPECT_THAT(cycles, ElementsAre(expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, LayerTest, ::testing::ValuesIn(LAYER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- netting ----------------------------------------------------------------
+
+struct EpsCase {
+  int64_t eps;
+  int64_t required;
+  int64_t free;
+  std::string reserve;  // requirement qty / resource qty of the stock reserve
+  int64_t left_on_stock;
+  int64_t new_purchase;  // free quantity the new purchase got (0: none made)
+};
+
+class EpsTest : public ::testing::TestWithParam<EpsCase> {};
+
+TEST_P(EpsTest, RemainderAndFreeQuantitySnapWithinEps) {
+  const EpsCase& c = GetParam();
+  MrpFixture f;
+  f.params.eps_qty = c.eps;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.stock(1, 1, c.free);
+  f.add_build(1, 1, 1, c.required).due_date = DAY1;
+  f.run();
+  EXPECT_EQ(f.reserves().at(0), "1 1 " + c.reserve);
+  EXPECT_EQ(f.data.resources_mrp[0].after_qty, c.left_on_stock);
+  const int64_t made = f.data.resources_mrp.size() > 1 ? f.data.resources_mrp[1].before_qty : 0;
+  EXPECT_EQ(made, c.new_purchase);
+  EXPECT_EQ(f.data.requirements_mrp[0].problem_qty, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsTest,
+                         ::testing::Values(EpsCase{5, 1003, 1000, "1003/1000", 0, 0},
+                                           EpsCase{5, 1003, 1005, "1003/1005", 0, 0},
+                                           EpsCase{5, 1010, 1000, "1000/1000", 0, 10},
+                                           EpsCase{0, 1003, 1000, "1000/1000", 0, 3},
+                                           EpsCase{0, 1003, 1005, "1003/1003", 2, 0}));
+
+TEST(MrpNettingTest, NegativeStockIsUsedUpAndTheNextStockServes) {
+  MrpFixture f;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.stock(1, 1, -5 * UNIT);
+  f.stock(2, 1, 3 * UNIT);
+  f.build(1, 1, 2, DAY1);
+  f.run();
+  EXPECT_THAT(f.reserves(), ElementsAre("1 2 2000/2000"));
+  EXPECT_EQ(f.data.resources_mrp[0].after_qty, -5 * UNIT);  // the input stays as read
+  EXPECT_EQ(f.data.requirements_mrp[0].problem_qty, 0);
+}
+
+TEST(MrpNettingTest, SubstituteCoversWithItsCoefficientAndStopsAtACurrentPurchase) {
+  MrpFixture f;
+  for (int i : {1, 2, 3}) f.add_item(i);
+  make(f, 1, {{2, 1}});
+  f.purchase(2, 2);
+  f.purchase(3, 3);
+  f.add_substitution(1, 2, 3, 2000);  // two of item 3 replace one of item 2
+  f.stock(1, 3, 6 * UNIT);
+  f.build(1, 1, 5, DAY1);
+  f.run();
+  // Item 2: 3 units from the substitute's 6, the rest from a new purchase.
+  EXPECT_THAT(f.reserves(), ElementsAre("1 2 5000/5000", "2 1 3000/6000", "2 3 2000/2000"));
+  EXPECT_EQ(f.data.resources_mrp[0].after_qty, 0);
+}
+
+// ---- consolidation and growth ----------------------------------------------
+
+struct ConsolidationCase {
+  const char* name;
+  int32_t order_policy;
+  int32_t period_days;
+  int second_due_day;
+  std::vector<std::string> resources;
+};
+
+class ConsolidationTest : public ::testing::TestWithParam<ConsolidationCase> {};
+
+TEST_P(ConsolidationTest, NewResourceGrowsInsideItsWindow) {
+  const ConsolidationCase& c = GetParam();
+  MrpFixture f;
+  f.add_item(1);
+  MrpSchemeRaw& s = f.purchase(1, 1);
+  s.order_policy = c.order_policy;
+  s.consolidation_period_secs = c.period_days * 86400;
+  f.build(1, 1, 10, day(1));
+  f.build(2, 1, 5, day(c.second_due_day));
+  f.run();
+  EXPECT_EQ(f.resources(), c.resources);
+  // Both requirements are covered and the first resource ends at the window start.
+  EXPECT_EQ(f.data.requirements_mrp[1].problem_qty, 0);
+  EXPECT_EQ(f.data.resources_mrp[0].end_date, day(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsolidationTest,
+    ::testing::Values(ConsolidationCase{"InsideTheWindow", 1, 7, 4, {"нз00000001 15000/15000/0"}},
+                      ConsolidationCase{"AtTheWindowEnd", 1, 7, 8,
+                                        {"нз00000001 10000/10000/0", "нз00000002 5000/5000/0"}},
+                      ConsolidationCase{"NoConsolidationPolicy", 3, 7, 1,
+                                        {"нз00000001 10000/10000/0", "нз00000002 5000/5000/0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MrpGrowthTest, MultiplicityRoundsUpAndTheRestServesTheNextRequirement) {
+  MrpFixture f;
+  f.add_item(1);
+  MrpSchemeRaw& s = f.purchase(1, 1);
+  s.size_constraints.multiplicity_qty = 4 * UNIT;
+  f.build(1, 1, 3, day(1));
+  f.build(2, 1, 1, day(2));
+  f.run();
+  EXPECT_THAT(f.resources(), ElementsAre("нз00000001 4000/4000/0"));
+  EXPECT_THAT(f.reserves(), ElementsAre("1 1 3000/3000", "2 1 1000/1000"));
+}
+
+TEST(MrpGrowthTest, TechnicalLossEqualToTheMaximumIsAnUnusableScheme) {
+  MrpFixture f;
+  f.add_item(1);
+  MrpSchemeRaw& s = f.purchase(1, 1);
+  s.size_constraints.max_qty = 5 * UNIT;
+  s.size_constraints.tech_loss_qty = 5 * UNIT;
+  f.build(1, 1, 2, day(1));
+  f.run();
+  EXPECT_THAT(f.resources(), IsEmpty());
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 2000 2000"));
+  EXPECT_TRUE(f.data.requirements_mrp[0].is_incorrect);
+  EXPECT_THAT(f.messages(), ElementsAre(fmt::format("1 2:{} 19:{} 18:{}", item_uid(1).to_string(),
+                                                    Uid{}.to_string(), dept_uid(1).to_string())));
+}
+
+struct GrowCase {
+  const char* name;
+  NewResourceSizeConstraints constraints;  // as cleaned
+  int64_t percent_multiplier;
+  std::vector<int64_t> desires;  // one growth call each
+  std::string after;             // before/reserved/after/loss
+  bool growth_allowed;
+};
+
+class GrowTest : public ::testing::TestWithParam<GrowCase> {};
+
+TEST_P(GrowTest, BatchSizing) {
+  const GrowCase& c = GetParam();
+  MrpFixture f;
+  f.params.tech_loss_percent_multiplier = c.percent_multiplier;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.postprocess();
+  create_resources_mrp_state(f.data);
+  f.data.mrp_schemes[0].size_constraints = c.constraints;
+  auto made = create_empty_resource_mrp(f.data, 0, Uid{}, DAY1, ResourceBasis{});
+  ASSERT_TRUE(std::holds_alternative<size_t>(made));
+  const size_t res_i = std::get<size_t>(made);
+  for (int64_t desire : c.desires) grow_resource_constrained(f.data, f.params, res_i, desire);
+  const Resource& r = f.data.resources_mrp[res_i];
+  EXPECT_EQ(fmt::format("{}/{}/{}/{}", r.before_qty, r.reserved_qty, r.after_qty, r.tech_loss_qty), c.after);
+  EXPECT_EQ(f.data.resources_mrp_state[res_i].is_growth_allowed, c.growth_allowed);
+  EXPECT_EQ(f.data.mrp_schemes[0].qty_in_stock_for_minimax, r.after_qty);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GrowTest,
+    ::testing::Values(
+        GrowCase{"FivePercentLoss", {0, 1000, 10, 0, 5}, 1, {95}, "100/5/95/5", true},
+        GrowCase{"ByZeroToTheMultiplicity", {0, 1000, 5, 3, 0}, 1, {0}, "5/3/2/3", true},
+        GrowCase{"ByZeroAtAMultipleSwitchesOff", {0, 1000, 5, 0, 0}, 1, {5, 0}, "5/0/5/0", false},
+        GrowCase{"AtTheMaximumSwitchesOff", {0, 20, 5, 0, 0}, 1, {30, 10}, "20/0/20/0", false},
+        GrowCase{"MinimumCoversTheDesire", {50, 1000, 1, 0, 0}, 1, {10}, "50/0/50/0", true},
+        GrowCase{"MinimumAboveMaximumStopsAtTheMinimum", {30, 20, 10, 0, 0}, 1, {5, 5}, "30/0/30/0", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- shortfalls -------------------------------------------------------------
+
+TEST(MrpShortfallTest, PassLimitLeavesTheRestAsProblemQuantity) {
+  MrpFixture f;
+  f.params.temp_errors = true;
+  f.add_item(1);
+  f.purchase(1, 1);
+  for (int32_t id = 1; id <= 250; ++id) f.stock(id, 1, 1);
+  f.add_build(1, 1, 1, 300).due_date = DAY1;
+  f.run();
+  EXPECT_EQ(f.data.reserves_mrp.size(), 199u);
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 300 101"));
+}
+
+TEST(MrpShortfallTest, CurrentResourcesOnlySchemeLeavesTheRestSilently) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_scheme(1, 1, 1, 6);
+  f.stock(1, 1, 40);
+  f.add_build(1, 1, 1, 100).due_date = DAY1;
+  f.run();
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 100 60"));
+  EXPECT_FALSE(f.data.requirements_mrp[0].is_incorrect);
+  EXPECT_THAT(f.messages(), IsEmpty());
+}
+
+TEST(MrpShortfallTest, RequirementWithoutSchemeIsIncorrect) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  make(f, 1, {{2, 1}});
+  f.build(1, 1, 1, DAY1);
+  f.run();
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 1000 0", "2@1 1000 1000"));
+  EXPECT_TRUE(f.data.requirements_mrp[1].is_incorrect);
+}
+
+// ---- explosion --------------------------------------------------------------
+
+TEST(MrpExplosionTest, SharesOfANewBatchAddUpExactly) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  make(f, 1, {{2, 2}}).consolidation_period_secs = 86400;
+  f.purchase(2, 2);
+  f.add_build(1, 1, 1, 333).due_date = DAY1;
+  f.add_build(2, 1, 1, 333).due_date = DAY1;
+  f.add_build(3, 1, 1, 334).due_date = DAY1;
+  f.run();
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 333 0", "1@1 333 0", "1@1 334 0", "2@1 2000 0"));
+  EXPECT_THAT(f.requirement_pieces(),
+              ElementsAre("1 1 333/333", "2 2 333/333", "3 3 334/334", "4 1 666/666", "4 2 666/666", "4 3 668/668"));
+  const RequirementPiece& p = f.data.requirement_pieces[3];
+  EXPECT_EQ(p.basis_resource_id, 1);
+  EXPECT_EQ(p.basis_resource_piece_id, 1);
+  EXPECT_EQ(p.mrp_level, 2);
+  // Shares written with the pieces, 100 % being 100 * piece_percent_multiplier.
+  set_requirement_piece_percents(f.data, f.params);
+  set_resource_piece_percents(f.data, f.params);
+  std::vector<int64_t> percents;
+  for (size_t k = 3; k < 6; ++k) percents.push_back(*f.data.requirement_pieces[k].piece_percent);
+  for (size_t k = 0; k < 3; ++k) percents.push_back(*f.data.resource_pieces[k].piece_percent);
+  EXPECT_THAT(percents, ElementsAre(3330, 3330, 3340, 3330, 3330, 3340));
+}
+
+TEST(MrpExplosionTest, TechnicalLossGetsItsOwnPieceAndComponentShare) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  make(f, 1, {{2, 1}}).size_constraints.tech_loss_qty = 50;
+  f.purchase(2, 2);
+  f.add_build(1, 1, 1, 1000).due_date = DAY1;
+  f.run();
+  EXPECT_EQ(f.resources().at(0), "нп00000001 1050/1050/0");
+  EXPECT_THAT(f.resource_pieces(), ::testing::IsSupersetOf({"1 1 1000", "1 -4 50"}));
+  EXPECT_THAT(f.requirement_pieces(), ElementsAre("1 1 1000/1000", "2 1 1000/1000", "2 -4 50/50"));
+  EXPECT_EQ(f.data.reserves_mrp[0].tech_loss_qty, 50);
+}
+
+TEST(MrpExplosionTest, CurrentTransferExplodesToItsSourceDepartment) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_transfer(1, 1, 1, 2);
+  f.purchase(2, 1, 2);
+  Resource& t = f.add_resource(7, 1, 1, 4);
+  t.source_dept_id = dept_uid(2);
+  t.before_qty = t.after_qty = 5 * UNIT;
+  t.end_date = DAY1;
+  f.build(1, 1, 5, day(3));
+  f.run();
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 5000 0", "1@2 5000 0"));
+  EXPECT_THAT(f.resources(), ElementsAre(" 5000/5000/0", "нз00000008 5000/5000/0"));
+  EXPECT_EQ(f.data.resources_mrp[1].dept_id, dept_uid(2));
+  // A transfer's reserve goes back to the requirement its piece came from.
+  EXPECT_EQ(f.data.reserves_mrp[0].base_req_id, std::nullopt);
+  EXPECT_EQ(f.data.reserves_mrp[1].base_req_id, 2);
+  EXPECT_THAT(f.messages(), IsEmpty());
+}
+
+TEST(MrpExplosionTest, CurrentBatchIssuedMaterialComesOffTheFirstPieces) {
+  MrpFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  make(f, 1, {{2, 1}});
+  f.purchase(2, 2);
+  Resource& batch = f.add_resource(1, 1, 1, 3, 1);
+  batch.before_qty = batch.after_qty = 1000;
+  batch.end_date = DAY1;
+  BatchMaterial& m = f.add_batch_material(1, 1, 2);
+  m.ordered_qty = 100;
+  m.required_qty = 40;
+  f.add_build(1, 1, 1, 500).due_date = day(2);
+  f.add_build(2, 1, 1, 500).due_date = day(2);
+  f.run();
+  EXPECT_THAT(f.requirement_pieces(), ElementsAre("1 1 500/500", "2 2 500/500", "3 1 50/0", "3 2 50/40"));
+  EXPECT_EQ(f.data.requirements_mrp[2].norm, 100);
+}
+
+// ---- operations -------------------------------------------------------------
+
+TEST(MrpOperationsTest, PurchaseBeginsOneLeadTimeBeforeItsEnd) {
+  MrpFixture f;
+  f.add_item(1);
+  f.purchase(1, 1).leadtime_secs = 86400;
+  f.build(1, 1, 1, DAY1);
+  f.run();
+  EXPECT_EQ(f.data.resources_mrp[0].begin_date, day(0));
+  EXPECT_EQ(f.data.resources_mrp_state[0].duration_secs, 86400);
+  EXPECT_THAT(f.data.resource_operations_mrp, IsEmpty());
+}
+
+struct RouteCase {
+  const char* name;
+  bool use_routes;
+  bool fit;
+  int32_t leadtime;
+  std::vector<int64_t> op_secs_per_unit;  // one route line each, per 1 unit
+  int64_t units;
+  std::vector<int32_t> durations;
+  int32_t total;
+};
+
+class RouteTest : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteTest, OperationsBackToBackFromTheEndDate) {
+  const RouteCase& c = GetParam();
+  MrpFixture f;
+  f.params.use_routes = c.use_routes;
+  f.params.fit_resource_operations_to_leadtime = c.fit;
+  f.add_item(1);
+  f.add_item(2);
+  f.add_wcg(1);
+  f.add_route(1);
+  int line = 1;
+  for (int64_t secs : c.op_secs_per_unit) f.add_route_op(1, line++, secs, 1);
+  MrpSchemeRaw& s = make(f, 1, {{2, 1}});
+  s.route_id = testing::route_uid(1);
+  s.leadtime_secs = c.leadtime;
+  f.purchase(2, 2);
+  f.build(1, 1, c.units, DAY1);
+  f.run();
+  std::vector<int32_t> durations;
+  NaiveDateTime end = DAY1;
+  for (size_t k = f.data.resource_operations_mrp.size(); k-- > 0;) {
+    const ResourceOperation& op = f.data.resource_operations_mrp[k];
+    EXPECT_EQ(op.end_date, end);
+    end = op.begin_date;
+    durations.insert(durations.begin(), op.duration_secs);
+  }
+  EXPECT_EQ(durations, c.durations);
+  EXPECT_EQ(f.data.resources_mrp_state[0].duration_secs, c.total);
+  EXPECT_EQ(f.data.resources_mrp[0].begin_date, DAY1.plus_secs(-c.total));
+  // The components are needed when the batch begins.
+  EXPECT_EQ(f.data.requirements_mrp[1].required_date, DAY1.plus_secs(-c.total));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RouteTest,
+    ::testing::Values(RouteCase{"ThreeTimesTheWorkTime", true, false, 500, {60}, 100, {18000}, 18000},
+                      RouteCase{"FittedToTheLeadTime", true, true, 10000, {10, 10, 10}, 100, {3333, 3333, 3334}, 10000},
+                      RouteCase{"FittedWithNoWork", true, true, 900, {0, 0}, 1, {0, 900}, 900},
+                      RouteCase{"FittingNeverGoesNegative", true, true, 1, {1, 1, 0}, 1, {1, 0, 0}, 1},
+                      RouteCase{"WithoutRoutesOnlyTheLeadTime", false, false, 700, {60}, 1, {}, 700}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MrpOperationsTest, CurrentBatchWorksOnlyWhatIsLeft) {
+  MrpFixture f;
+  f.params.use_routes = true;
+  f.add_item(1);
+  f.add_item(2);
+  f.add_wcg(1);
+  make(f, 1, {{2, 1}}).leadtime_secs = 100;
+  f.purchase(2, 2);
+  Resource& batch = f.add_resource(1, 1, 1, 3, 1);
+  batch.before_qty = batch.after_qty = 1000;
+  batch.end_date = DAY1;
+  BatchOperation& done = f.add_batch_operation(1, 1);
+  done.plan_worktime_secs = 100;
+  done.fact_worktime_secs = 150;
+  BatchOperation& open = f.add_batch_operation(1, 2);
+  open.plan_worktime_secs = 100;
+  open.fact_worktime_secs = 40;
+  f.build(1, 1, 1, day(2));
+  f.run();
+  ASSERT_EQ(f.data.resource_operations_mrp.size(), 2u);
+  EXPECT_EQ(f.data.resource_operations_mrp[0].duration_secs, 0);
+  EXPECT_EQ(f.data.resource_operations_mrp[1].duration_secs, 180);
+  EXPECT_EQ(f.data.resource_operations_mrp[1].resource_operation_id, 2);
+  EXPECT_EQ(f.data.resources_mrp[0].begin_date, DAY1.plus_secs(-180));
+}
+
+// ---- the same plan twice ----------------------------------------------------
+
+template <class Rows>
+std::string external_text(const Rows& rows, const PlanParams& params) {
+  RowWriterExternal w;
+  for (const auto& row : rows) {
+    write_row(row, w, params, false, 2, false);
+    w.new_line();
+  }
+  return w.buf;
+}
+
+void mixed_plan(MrpFixture& f) {
+  for (int i : {1, 2, 3, 4}) f.add_item(i);
+  make(f, 1, {{2, 3}, {3, 1}}).consolidation_period_secs = 3 * 86400;
+  make(f, 2, {{4, 2}}).size_constraints.tech_loss_qty = 7;
+  f.purchase(3, 3).size_constraints.multiplicity_qty = 500;
+  f.purchase(4, 4);
+  f.add_substitution(1, 3, 4);
+  f.stock(1, 3, 900);
+  f.stock(2, 4, 1300);
+  for (int k = 1; k <= 6; ++k) f.add_build(k, 1, 1, 250 * k).due_date = day(k);
+  f.params.reserves_condense_req_res_pieces = true;
+}
+
+std::string all_result_text(MrpFixture& f) {
+  set_requirement_piece_percents(f.data, f.params);
+  set_resource_piece_percents(f.data, f.params);
+  std::vector<ResourceRow> resources;
+  for (size_t i = 0; i < f.data.resources_mrp.size(); ++i)
+    resources.push_back(ResourceRow{&f.data.resources_mrp[i], &f.data.resources_mrp_state[i]});
+  return external_text(f.data.requirements_mrp, f.params) + external_text(resources, f.params) +
+         external_text(f.data.reserves_mrp, f.params) + external_text(f.data.requirement_pieces, f.params) +
+         external_text(f.data.resource_pieces, f.params) + external_text(f.data.resource_operations_mrp, f.params);
+}
+
+TEST(MrpRunTest, SamePlanTwiceGivesTheSameRows) {
+  MrpFixture a;
+  MrpFixture b;
+  mixed_plan(a);
+  mixed_plan(b);
+  a.params.plan_section_type_to_uid[2] = b.params.plan_section_type_to_uid[2] = Uid{};
+  a.run();
+  b.run();
+  EXPECT_GT(a.data.requirements_mrp.size(), 6u);
+  EXPECT_EQ(all_result_text(a), all_result_text(b));
+}
+
+}  // namespace
+}  // namespace tekro
