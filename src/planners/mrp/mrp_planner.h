@@ -9,7 +9,7 @@
 // The run, in order: dependency layers (dependency_layers.h); one
 // requirement and piece per due ordinary build; the current-resource
 // queues; each layer netted (process_mrp_layer); the free rest of every
-// resource booked as surplus; then the roll-up hook.
+// resource booked as surplus; the roll-up hook; the pieces' percentages.
 //
 // Invariants of the run:
 //   1. A layer is netted only after every layer above it, so all of its
