@@ -87,12 +87,4 @@ void run_mrp(TablesData& data, const PlanParams& params) {
   TEKRO_LOG(1, "Конец расчета MRP. Длительность: {}", stop_timer(started));
 }
 
-// Stock buffers, forced use and the roll-up come with their own steps;
-// until then the MRP runs without them.
-void satisfy_minimax_before_requirement(TablesData&, const PlanParams&, MainLoopState&, size_t, NaiveDateTime) {}
-void satisfy_minimax_after_requirement(TablesData&, const PlanParams&, MainLoopState&, size_t, NaiveDateTime) {}
-void satisfy_all_remaining_minimax_buffers_for_item_key_dept(TablesData&, const PlanParams&, MainLoopState&, size_t) {}
-void force_use_unused_current_resources_on_layer(TablesData&, const PlanParams&, MainLoopState&, size_t) {}
-void roll_up_mrp_layers(TablesData&, const PlanParams&) {}
-
 }  // namespace tekro

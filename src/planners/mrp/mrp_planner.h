@@ -9,7 +9,8 @@
 // The run, in order: dependency layers (dependency_layers.h); one
 // requirement and piece per due ordinary build; the current-resource
 // queues; each layer netted (process_mrp_layer); the free rest of every
-// resource booked as surplus; the roll-up hook; the pieces' percentages.
+// resource booked as surplus; the roll-up of dates, time buffers,
+// indicators and work times from the last layer up; the pieces' percentages.
 //
 // Invariants of the run:
 //   1. A layer is netted only after every layer above it, so all of its
@@ -132,17 +133,28 @@ void create_requirements_for_current_batch(TablesData& data, const PlanParams& p
 // Resource operations (resource_operations.cpp).
 void create_resource_operations_and_calculate_duration(TablesData& data, const PlanParams& params, size_t res_i);
 
-// Hooks for the steps built elsewhere: stock buffers before and after each
-// requirement and for the rest of a layer, the forced use of idle current
-// batches, and the roll-up after the surplus. Each does nothing yet.
+// Stock buffers (stock_buffers.cpp): one buffer evaluated at one date,
+// the buffers before and after each requirement of a layer, and the rest
+// of an item-key-department's buffers at the end of its layer.
+void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& params, MainLoopState& state,
+                                       size_t stock_buf_i, size_t item_key_dept_i, NaiveDateTime required_date);
 void satisfy_minimax_before_requirement(TablesData& data, const PlanParams& params, MainLoopState& state,
                                         size_t item_key_dept_i, NaiveDateTime required_date);
 void satisfy_minimax_after_requirement(TablesData& data, const PlanParams& params, MainLoopState& state,
                                        size_t item_key_dept_i, NaiveDateTime required_date);
 void satisfy_all_remaining_minimax_buffers_for_item_key_dept(TablesData& data, const PlanParams& params,
                                                              MainLoopState& state, size_t item_key_dept_i);
+
+// Forced use of idle current batches (forced_use.cpp).
 void force_use_unused_current_resources_on_layer(TablesData& data, const PlanParams& params, MainLoopState& state,
                                                  size_t layer_i);
+size_t create_build_for_unused_current_resource(TablesData& data, size_t res_i, NaiveDateTime date);
+
+// The roll-up after the surplus (roll_up.cpp): the last layer first,
+// resources before requirements.
 void roll_up_mrp_layers(TablesData& data, const PlanParams& params);
+void calculate_resource_current_worktime(TablesData& data, const PlanParams& params, size_t res_i);
+void rev_loop_iter_set_resource_data(TablesData& data, const PlanParams& params, size_t res_i);
+void rev_loop_iter_set_requirement_data(TablesData& data, const PlanParams& params, size_t req_i);
 
 }  // namespace tekro
