@@ -240,17 +240,18 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
                   {"4", "13", "builds", "e0000000-0000-0000-0000-00000000000a"},
                   {"5", "15", "mrp_schemes_raw", "e0000000-0000-0000-0000-000000000007"},
                   {"6", "12", "", ""},
-                  {"7", "2", "18", ""},
-                  {"8", "2", "17", ""}}));
+                  {"7", "2", "19", ""},
+                  {"8", "2", "18", ""}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("messages"))),
             (Rows{{"8"}}));
 
-  // Every build under section MRP, the three artificial ones included, and
-  // the product trees of the ordinary builds with a product.
+  // Every build under section MRP, the three artificial ones and the one
+  // that takes the idle cover batch (db/sample/sample_plan_mrp.sql)
+  // included, and the product trees of the ordinary builds with a product.
   EXPECT_EQ(external.query_rows(fmt::format(
                 "SELECT count(*), count(*) FILTER (WHERE is_incorrect) FROM builds WHERE section_id = '{}'",
                 "a1000000-0000-0000-0000-000000000002")),
-            (Rows{{"9", "1"}}));
+            (Rows{{"10", "1"}}));
   EXPECT_EQ(external.query_rows("SELECT count(*), count(DISTINCT build_id) FROM build_tree_nodes"),
             (Rows{{"23", "5"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("build_tree_nodes"))),
@@ -258,6 +259,21 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
   EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
             (Rows{{"19"}}));
+
+  // The idle cover batch is taken whole by a build of type 5, due on its
+  // delivery date; the bearings' buffer (10 on stock, 20 to 60) orders 50
+  // on 1 March, which the pumps use, and 60 more once they have, which
+  // nothing uses and which ends on the date of that evaluation.
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT build_id, build_name, required_qty, due_date FROM builds "
+                "WHERE section_id = '{}' AND build_type = 5",
+                "a1000000-0000-0000-0000-000000000002")),
+            (Rows{{"7", "ЗНП Заказ на производство 9 от 04.03.2024", "6000", "2024-03-15 00:00:00"}}));
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT before_qty, reserved_qty, end_date FROM resources WHERE section_id = '{}' "
+                "AND item_code = '6204' AND resource_type = 5 ORDER BY resource_id",
+                "a1000000-0000-0000-0000-000000000002")),
+            (Rows{{"50000", "50000", "2024-03-26 12:00:00"}, {"60000", "0", "2024-04-13 18:00:00"}}));
 
   // The text log: the line that found the plan still carries the id the
   // client held before (none), the plan's own lines carry its id.

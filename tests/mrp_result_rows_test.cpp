@@ -232,13 +232,14 @@ TEST_F(MrpResultRowsTest, RowsReachBothDatabases) {
   // Builds of 1 and 0.5 units of item 1: one new batch of 1.5 plus a loss
   // of 0.05, begun 279 s (three times 93 s of work) before 20 March; it
   // needs twice that of item 2 (each build's share and the loss's own),
-  // 1.5 from stock and the rest from a new purchase.
+  // 1.5 from stock and the rest from a new purchase, so its deficit beyond
+  // stock is 1.6.
   EXPECT_EQ(external_db.query_rows("SELECT requirement_id, item_code, required_qty, problem_qty, deficit_qty, "
                                    "basis_type, basis_build_id, mrp_level, mrp_number, characteristic_id "
                                    "FROM requirements ORDER BY requirement_id"),
             (Rows{{"1", "I1", "1000", "0", "1000", "1", "1", "1", "1", "00000000-0000-0000-0000-000000000000"},
                   {"2", "I1", "500", "0", "500", "1", "2", "1", "2", "00000000-0000-0000-0000-000000000000"},
-                  {"3", "I2", "3100", "0", "3100", "2", std::nullopt, "2", "3",
+                  {"3", "I2", "3100", "0", "1600", "2", std::nullopt, "2", "3",
                    "00000000-0000-0000-0000-000000000000"}}));
   EXPECT_EQ(external_db.query_rows("SELECT resource_id, resource_name, resource_type, before_qty, reserved_qty, "
                                    "after_qty, tech_losses_qty, end_date::text, duration_secs FROM resources "

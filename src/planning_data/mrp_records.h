@@ -36,6 +36,7 @@ inline constexpr int32_t RES_TYPE_NEW_PURCHASE = 5;
 inline constexpr int32_t RES_TYPE_NEW_BATCH = 6;
 inline constexpr int32_t RES_TYPE_NEW_TRANSFER = 7;
 inline constexpr int32_t BUILD_TYPE_ORDINARY_BUILD = 1;
+inline constexpr int32_t BUILD_TYPE_FORCED_USE = 5;  // an idle current batch put to use
 
 // Why no new resource could be made.
 enum class ResCreationError : int32_t {

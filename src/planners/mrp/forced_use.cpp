@@ -21,8 +21,6 @@ namespace tekro {
 
 namespace {
 
-inline constexpr int32_t BUILD_TYPE_FORCED_USE = 5;
-
 struct Candidate {
   size_t res_i = 0;
   NaiveDateTime date;  // the batch's delivery date, or the plan's begin

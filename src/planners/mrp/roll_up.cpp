@@ -54,6 +54,28 @@ size_t layer_of(const TablesData& data, Idx<ItemKeyDept> ikd_i) {
   return *layer;
 }
 
+// Work-time sums of one record into another, each kept within 0 .. MAX_QTY.
+template <class To, class From>
+void add_current_worktimes(To& to, const From& from) {
+  assign_add_qty_checked(to.current_plan_worktime, from.current_plan_worktime);
+  assign_add_qty_checked(to.current_fact_worktime, from.current_fact_worktime);
+  assign_add_qty_checked(to.current_stock_worktime, from.current_stock_worktime);
+}
+template <class To, class From>
+void add_accum_worktimes(To& to, const From& from) {
+  assign_add_qty_checked(to.accum_plan_worktime, from.accum_plan_worktime);
+  assign_add_qty_checked(to.accum_fact_worktime, from.accum_fact_worktime);
+  assign_add_qty_checked(to.accum_stock_worktime, from.accum_stock_worktime);
+}
+// The part of the accumulated work done for ordinary builds.
+template <class To, class Piece>
+void add_order_worktimes(To& to, const Piece& piece) {
+  if (piece.build_type != BUILD_TYPE_ORDINARY_BUILD) return;
+  assign_add_qty_checked(to.accum_plan_order_worktime, piece.accum_plan_worktime);
+  assign_add_qty_checked(to.accum_fact_order_worktime, piece.accum_fact_worktime);
+  assign_add_qty_checked(to.accum_stock_order_worktime, piece.accum_stock_worktime);
+}
+
 // Shares of `total` in proportion to the pieces' quantities, rounded half
 // up; the difference left by the rounding goes to the first piece, and a
 // deficit (shares that overshoot) is taken from the pieces in order, none
@@ -96,7 +118,7 @@ void calculate_resource_current_worktime(TablesData& data, const PlanParams& par
         ResourcePiece& piece = data.resource_pieces[piece_i];
         piece.current_stock_worktime = mul_div128_round(std::max<int64_t>(norm_worktime, 0),
                                                         std::max<int64_t>(piece.qty, 0), params.qty_multiplier);
-        state.current_stock_worktime = add_qty_checked(state.current_stock_worktime, piece.current_stock_worktime);
+        assign_add_qty_checked(state.current_stock_worktime, piece.current_stock_worktime);
       }
       break;
     case RES_TYPE_CURRENT_BATCH: {
@@ -187,21 +209,10 @@ void rev_loop_iter_set_resource_data(TablesData& data, const PlanParams& params,
     piece.accum_plan_worktime = piece.current_plan_worktime;
     piece.accum_fact_worktime = piece.current_fact_worktime;
     piece.accum_stock_worktime = piece.current_stock_worktime;
-    for (Idx<RequirementPiece> child_i : piece.child_requirement_piece_indices) {
-      const RequirementPiece& child = data.requirement_pieces[child_i];
-      piece.accum_plan_worktime = add_qty_checked(piece.accum_plan_worktime, child.accum_plan_worktime);
-      piece.accum_fact_worktime = add_qty_checked(piece.accum_fact_worktime, child.accum_fact_worktime);
-      piece.accum_stock_worktime = add_qty_checked(piece.accum_stock_worktime, child.accum_stock_worktime);
-    }
-    state.accum_plan_worktime = add_qty_checked(state.accum_plan_worktime, piece.accum_plan_worktime);
-    state.accum_fact_worktime = add_qty_checked(state.accum_fact_worktime, piece.accum_fact_worktime);
-    state.accum_stock_worktime = add_qty_checked(state.accum_stock_worktime, piece.accum_stock_worktime);
-    if (piece.build_type == BUILD_TYPE_ORDINARY_BUILD) {
-      state.accum_plan_order_worktime = add_qty_checked(state.accum_plan_order_worktime, piece.accum_plan_worktime);
-      state.accum_fact_order_worktime = add_qty_checked(state.accum_fact_order_worktime, piece.accum_fact_worktime);
-      state.accum_stock_order_worktime =
-          add_qty_checked(state.accum_stock_order_worktime, piece.accum_stock_worktime);
-    }
+    for (Idx<RequirementPiece> child_i : piece.child_requirement_piece_indices)
+      add_accum_worktimes(piece, data.requirement_pieces[child_i]);
+    add_accum_worktimes(state, piece);
+    add_order_worktimes(state, piece);
   }
 }
 
@@ -219,10 +230,10 @@ void rev_loop_iter_set_requirement_data(TablesData& data, const PlanParams& para
     const Resource& res = data.resources_mrp[res_i];
     const ResourceState& state = data.resources_mrp_state[res_i];
     switch (res.resource_type) {
-      case RES_TYPE_STOCK: stock = add_qty_checked(stock, piece.qty); break;
+      case RES_TYPE_STOCK: assign_add_qty_checked(stock, piece.qty); break;
       case RES_TYPE_CURRENT_PURCHASE:
       case RES_TYPE_CURRENT_BATCH:
-      case RES_TYPE_CURRENT_TRANSFER: in_work = add_qty_checked(in_work, piece.qty); break;
+      case RES_TYPE_CURRENT_TRANSFER: assign_add_qty_checked(in_work, piece.qty); break;
       default: break;
     }
     if (layer_of(data, res.item_key_dept_i) != req_layer)
@@ -250,24 +261,12 @@ void rev_loop_iter_set_requirement_data(TablesData& data, const PlanParams& para
     if (piece.ordered_qty == 0) continue;
     for (Idx<Reserve> reserve_i : piece.child_reserve_indices) {
       const ResourcePiece& from = data.resource_pieces[data.reserves_mrp[reserve_i].resource_piece_i];
-      piece.current_plan_worktime = add_qty_checked(piece.current_plan_worktime, from.current_plan_worktime);
-      piece.current_fact_worktime = add_qty_checked(piece.current_fact_worktime, from.current_fact_worktime);
-      piece.current_stock_worktime = add_qty_checked(piece.current_stock_worktime, from.current_stock_worktime);
-      piece.accum_plan_worktime = add_qty_checked(piece.accum_plan_worktime, from.accum_plan_worktime);
-      piece.accum_fact_worktime = add_qty_checked(piece.accum_fact_worktime, from.accum_fact_worktime);
-      piece.accum_stock_worktime = add_qty_checked(piece.accum_stock_worktime, from.accum_stock_worktime);
+      add_current_worktimes(piece, from);
+      add_accum_worktimes(piece, from);
     }
-    req.current_plan_worktime = add_qty_checked(req.current_plan_worktime, piece.current_plan_worktime);
-    req.current_fact_worktime = add_qty_checked(req.current_fact_worktime, piece.current_fact_worktime);
-    req.current_stock_worktime = add_qty_checked(req.current_stock_worktime, piece.current_stock_worktime);
-    req.accum_plan_worktime = add_qty_checked(req.accum_plan_worktime, piece.accum_plan_worktime);
-    req.accum_fact_worktime = add_qty_checked(req.accum_fact_worktime, piece.accum_fact_worktime);
-    req.accum_stock_worktime = add_qty_checked(req.accum_stock_worktime, piece.accum_stock_worktime);
-    if (piece.build_type == BUILD_TYPE_ORDINARY_BUILD) {
-      req.accum_plan_order_worktime = add_qty_checked(req.accum_plan_order_worktime, piece.accum_plan_worktime);
-      req.accum_fact_order_worktime = add_qty_checked(req.accum_fact_order_worktime, piece.accum_fact_worktime);
-      req.accum_stock_order_worktime = add_qty_checked(req.accum_stock_order_worktime, piece.accum_stock_worktime);
-    }
+    add_current_worktimes(req, piece);
+    add_accum_worktimes(req, piece);
+    add_order_worktimes(req, piece);
   }
 }
 
