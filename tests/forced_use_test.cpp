@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                      t.source_dept_id = testing::dept_uid(2);
                    },
                    {}},
+        // Current batches left out of the plan are not forced either.
+        ForcedCase{"CurrentLotsOff",
+                   [](ForcedUseFixture& f) {
+                     f.params.use_current_lots = false;
+                     f.current_batch(1, 1, 1, 3);
+                   },
+                   {}},
         ForcedCase{"ParameterOff",
                    [](ForcedUseFixture& f) {
                      f.params.force_use_current_manufacturing_batches = false;

@@ -63,8 +63,10 @@ void force_use_unused_current_resources_on_layer(TablesData& data, const PlanPar
     for (Idx<Resource> res_link : data.item_key_depts[pos(ikd_i)].resource_indices) {
       const size_t res_i = pos(res_link);
       const Resource& res = data.resources_mrp[res_i];
+      // A plan that leaves current batches out (use_current_lots off) does
+      // not plan them, nor write them, so it forces none either.
       if (res.resource_type != RES_TYPE_CURRENT_BATCH || res.after_qty <= 0 ||
-          data.resources_mrp_state[res_i].is_used_without_force_use)
+          data.resources_mrp_state[res_i].is_used_without_force_use || !is_this_resource_type_enabled(res, params))
         continue;
       candidates.push_back(Candidate{res_i, res.delivery_date.value_or(params.plan_begin_date)});
     }
