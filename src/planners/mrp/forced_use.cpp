@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/fatal.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/positions.h"
 #include "planning_data/tables_data.h"

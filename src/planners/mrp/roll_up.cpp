@@ -18,8 +18,8 @@
 
 #include "core/fatal.h"
 #include "core/fixed_point.h"
-#include "driver/plan_params.h"
-#include "messages/text_log.h"
+#include "params/plan_params.h"
+#include "core/text_log.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/positions.h"
 #include "planning_data/tables_data.h"

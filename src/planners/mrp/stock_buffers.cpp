@@ -19,9 +19,9 @@
 #include <utility>
 
 #include "core/fatal.h"
-#include "driver/plan_params.h"
+#include "params/plan_params.h"
 #include "messages/message_types.h"
-#include "messages/text_log.h"
+#include "core/text_log.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/positions.h"
 #include "planning_data/tables_data.h"
