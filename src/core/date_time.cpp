@@ -218,6 +218,20 @@ void NaiveDateTime::append_text(std::string& out) const {
   out.append(text, size_t(1 + width));
 }
 
+unsigned NaiveDateTime::weekday_from_monday() const {
+  // 1970-01-01 was a Thursday (3 from Monday).
+  int64_t w = (days_since_epoch() + 3) % 7;
+  return unsigned(w < 0 ? w + 7 : w);
+}
+
+int64_t NaiveDateTime::year() const { return civil_from_days(days_since_epoch()).year; }
+
+unsigned NaiveDateTime::month() const { return civil_from_days(days_since_epoch()).month; }
+
+NaiveDateTime NaiveDateTime::first_day_of(int64_t year, unsigned month) {
+  return {days_from_civil(year, month, 1) * SECS_PER_DAY, 0};
+}
+
 std::string NaiveDateTime::to_string() const {
   std::string out;
   append_text(out);

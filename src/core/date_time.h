@@ -41,6 +41,20 @@ struct NaiveDateTime {
   // (-262143 to 262142).
   std::optional<NaiveDateTime> checked_plus_secs(int64_t delta) const;
 
+  // Calendar parts, used by the day blocks of the capacity schedule.
+  // Days since 1970-01-01 (floor, so times before 1970 count back).
+  int64_t days_since_epoch() const { return secs >= 0 ? secs / SECS_PER_DAY : -((-secs + SECS_PER_DAY - 1) / SECS_PER_DAY); }
+  // Midnight that opens the date's day.
+  NaiveDateTime date_at_midnight() const { return {days_since_epoch() * SECS_PER_DAY, 0}; }
+  // True when the time of day is exactly 00:00:00 with no fraction.
+  bool is_midnight() const { return nanos == 0 && secs == days_since_epoch() * SECS_PER_DAY; }
+  // 0 Monday .. 6 Sunday.
+  unsigned weekday_from_monday() const;
+  int64_t year() const;
+  unsigned month() const;  // 1 .. 12
+  // Midnight of the first day of the month `month` (1 .. 12) of `year`.
+  static NaiveDateTime first_day_of(int64_t year, unsigned month);
+
   friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;
   friend auto operator<=>(const NaiveDateTime&, const NaiveDateTime&) = default;
 };

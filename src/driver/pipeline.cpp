@@ -11,6 +11,7 @@
 #include "db/transaction_ctx.h"
 #include "params/global_params.h"
 #include "params/plan_params.h"
+#include "planners/aps/aps_planner.h"
 #include "planning_data/load_tables.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/tables_data.h"
@@ -89,7 +90,16 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
   add_stage_row(params, "calculation", write_queue);
   TEKRO_LOG(1, "Обработка плана...");
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_CALCULATING);
-  if (params.run_mrp || params.run_aps) run_mrp(tables_data, params);
+  if (params.run_mrp || params.run_aps) {
+    TimerInstant mrp_started = start_timer();
+    run_mrp(tables_data, params);
+    durations.mrp = stop_timer(mrp_started);
+  }
+  if (params.run_aps) {
+    TimerInstant aps_started = start_timer();
+    run_aps(tables_data, params);
+    durations.aps = stop_timer(aps_started);
+  }
 
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITING);
   TimerInstant write_started = start_timer();

@@ -40,6 +40,7 @@
 #include "params/plan_sections.h"
 #include "messages/message_types.h"
 #include "planning_data/mrp_records.h"
+#include "params/plan_params.h"
 #include "planning_data/resource_row.h"
 #include "planning_data/result_filters.h"
 #include "planning_data/tables_data.h"
@@ -71,7 +72,8 @@ inline constexpr unsigned ANY_SECTION = COMMON_ONLY | MRP_OR_APS | section_bit(S
 enum class WriteData { PlanParams, None };
 
 // `RowsT` is what written_rows returns for a section: a reference to a
-// table or vector, or a prepared range by value.
+// table or vector, or a prepared range by value (the rows before a horizon
+// of the plan's parameters).
 template <class RowT, Reading ReadingV, class RowsT = const Table<RowT>&, WriteData WriteDataV = WriteData::PlanParams>
 struct TableDescriptor {
   using Row = RowT;
@@ -109,7 +111,8 @@ constexpr TableDescriptor<Row, R> input(std::string_view table_pg_name, std::str
 // version by section where it has both.
 template <class Row, Reading R = Reading::NotRead>
 constexpr TableDescriptor<Row, R> result(std::string_view name, std::string_view field_name, unsigned sections,
-                                         bool has_extension, const Table<Row>& (*rows)(const TablesData&, const PlanParams&, int32_t),
+                                         bool has_extension,
+                                         const Table<Row>& (*rows)(const TablesData&, const PlanParams&, int32_t),
                                          Table<Row> TablesData::*read_into = nullptr) {
   return {.table_pg_name = name,
           .field_name = field_name,
@@ -117,6 +120,21 @@ constexpr TableDescriptor<Row, R> result(std::string_view name, std::string_view
           .queue_name = name,
           .accepted_sections = sections,
           .has_extension = has_extension,
+          .deleting = Deleting::PlanSection,
+          .written_rows = rows};
+}
+
+// A result table of which only the rows dated before a horizon of the
+// plan's parameters are written.
+template <class Row>
+constexpr TableDescriptor<Row, Reading::NotRead, std::vector<const Row*>> result_before_horizon(
+    std::string_view name, std::string_view field_name, unsigned sections,
+    std::vector<const Row*> (*rows)(const TablesData&, const PlanParams&, int32_t)) {
+  return {.table_pg_name = name,
+          .field_name = field_name,
+          .queue_name = name,
+          .accepted_sections = sections,
+          .has_extension = false,
           .deleting = Deleting::PlanSection,
           .written_rows = rows};
 }
@@ -231,12 +249,17 @@ inline constexpr auto TABLES = [] {
                                    [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgWorkloadMatrixRow>& {
                                      return d.wcg_workload_matrix;
                                    }),
-      result<WcgWorkload>("wcg_workload", "wcg_workload", APS_ONLY, false,
-                          [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgWorkload>& { return d.wcg_workload; }),
-      result<WcgOperationWorkload>("wcg_operation_workload", "wcg_operation_workload", APS_ONLY, false,
-                                   [](const TablesData& d, const PlanParams&, int32_t) -> const Table<WcgOperationWorkload>& {
-                                     return d.wcg_operation_workload;
-                                   }),
+      result_before_horizon<WcgWorkload>(
+          "wcg_workload", "wcg_workload", APS_ONLY,
+          [](const TablesData& d, const PlanParams& p, int32_t) {
+            return rows_before_horizon(d.wcg_workload, &WcgWorkload::date, p, p.wcg_workload_horizon_days);
+          }),
+      result_before_horizon<WcgOperationWorkload>(
+          "wcg_operation_workload", "wcg_operation_workload", APS_ONLY,
+          [](const TablesData& d, const PlanParams& p, int32_t) {
+            return rows_before_horizon(d.wcg_operation_workload, &WcgOperationWorkload::date, p,
+                                       p.wcg_operation_workload_horizon_days);
+          }),
       // The user messages. Their references go by the queue name
       // "messages_references".
       TableDescriptor<Message, R::NotRead, const std::vector<Message>&>{

@@ -42,6 +42,17 @@ struct ResourceOperation {
   Idx<Resource> resource_i;
   Idx<Wcg> wcg_i;
 
+  // The capacity schedule moves an operation by one end; the other follows
+  // at duration_secs.
+  void set_begin_date(NaiveDateTime date) {
+    begin_date = date;
+    end_date = date.plus_secs(duration_secs);
+  }
+  void set_end_date(NaiveDateTime date) {
+    end_date = date;
+    begin_date = date.plus_secs(-int64_t{duration_secs});
+  }
+
   template <class W>
   void write_row_main(W& w, const PlanParams& params, bool, int32_t variant_id) const {
     w.put("plan_id", params.plan_id);

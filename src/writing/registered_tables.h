@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
+#include <type_traits>
 
 #include "core/fatal.h"
 #include "core/row_writer.h"
@@ -27,6 +29,11 @@
 #include "writing/table_writer.h"
 
 namespace tekro {
+
+// The row type a written range holds (through a pointer, for filtered rows).
+template <class Rows>
+using written_row_t =
+    std::remove_cvref_t<std::remove_pointer_t<std::ranges::range_value_t<std::remove_cvref_t<Rows>>>>;
 
 // True when the row type has a write layout.
 template <class Row>

@@ -1,0 +1,282 @@
+// The forward pass of the capacity schedule on small hand-made MRP results:
+// begin dates, the order of the resource queue, booking critical work into
+// day blocks, the horizon, right alignment and the push of consumers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "planners/aps/aps_planner.h"
+#include "support/aps_fixture.h"
+
+namespace tekro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::ApsFixture;
+using testing::at;
+
+std::string dates(const ResourceOperation& op) { return op.begin_date.to_string() + " .. " + op.end_date.to_string(); }
+std::string dates(const Resource& res) { return res.begin_date->to_string() + " .. " + res.end_date->to_string(); }
+
+// (date, workload, block capacity) of each operation-workload row.
+std::vector<std::string> op_rows(const TablesData& d) {
+  std::vector<std::string> rows;
+  for (const WcgOperationWorkload& r : d.wcg_operation_workload)
+    rows.push_back(fmt::format("{} #{} op{} {} {} {}", r.line_number, r.resource_id, r.resource_operation_id,
+                               r.date.to_string().substr(0, 10), r.workload, r.block_capacity_secs));
+  return rows;
+}
+
+TEST(ApsPlannerTest, CopiesTheMrpTablesAndLeavesThemAlone) {
+  ApsFixture f;
+  Idx<Wcg> w = f.add_wcg(1, false, 28800);
+  size_t r = f.add_resource(0, std::nullopt, 100);
+  Idx<ResourceOperation> op = f.add_operation(r, w, 60, 3600, at("2024-02-01 00:00:00"));
+  f.add_requirement(r, std::nullopt);
+  f.run();
+  ASSERT_EQ(f.data.resources_aps.size(), 1u);
+  ASSERT_EQ(f.data.resources_aps_state.size(), 1u);
+  ASSERT_EQ(f.data.requirements_aps.size(), 1u);
+  ASSERT_EQ(f.data.resource_operations_aps.size(), 1u);
+  EXPECT_EQ(f.data.resource_operations_mrp[op].begin_date, at("2024-02-01 00:00:00"));
+  EXPECT_FALSE(f.data.resources_mrp[0].begin_date.has_value());
+  EXPECT_EQ(dates(f.op(op)), "2024-03-04 00:00:00 .. 2024-03-04 01:00:00");
+}
+
+TEST(ApsPlannerTest, AResourceBeginsAtThePlanBeginOrItsLaterDelivery) {
+  struct Case {
+    std::optional<const char*> delivery;
+    const char* begin;
+  };
+  const Case cases[] = {
+      {std::nullopt, "2024-03-04 00:00:00"},
+      {"2024-02-01 10:00:00", "2024-03-04 00:00:00"},
+      {"2024-03-07 10:00:00", "2024-03-07 10:00:00"},
+  };
+  for (const Case& c : cases) {
+    ApsFixture f;
+    std::optional<NaiveDateTime> delivery;
+    if (c.delivery) delivery = at(*c.delivery);
+    f.add_resource(0, delivery, 7200);  // no operations
+    f.run();
+    // Without operations a resource ends where it begins, duration 0.
+    EXPECT_EQ(dates(f.res(0)), std::string(c.begin) + " .. " + c.begin);
+    EXPECT_EQ(f.data.resources_aps_state[0].duration_secs, 0);
+  }
+}
+
+TEST(ApsPlannerTest, CriticalWorkStartsInTheFirstBlockBeginningAtOrAfterItsDate) {
+  struct Case {
+    const char* start;
+    const char* op_dates;
+  };
+  const Case cases[] = {
+      {"2024-03-04 00:00:00", "2024-03-04 00:00:00 .. 2024-03-05 00:00:00"},
+      {"2024-03-04 14:00:00", "2024-03-05 00:00:00 .. 2024-03-06 00:00:00"},
+      {"2024-03-04 00:00:01", "2024-03-05 00:00:00 .. 2024-03-06 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    ApsFixture f;
+    Idx<Wcg> w = f.add_wcg(1, true, 28800);
+    size_t r = f.add_resource(0, at(c.start));
+    Idx<ResourceOperation> op = f.add_operation(r, w, 3600, 10800);
+    f.run();
+    EXPECT_EQ(dates(f.op(op)), c.op_dates) << c.start;
+    EXPECT_EQ(f.res(r).end_date, f.op(op).end_date);
+  }
+}
+
+TEST(ApsPlannerTest, WorkBeyondADaysFreeCapacityGoesOnInTheNextBlocks) {
+  ApsFixture f;
+  Idx<Wcg> w = f.add_wcg(1, true, 28800, true);
+  size_t r = f.add_resource(0, at("2024-03-07 00:00:00"));  // Thursday
+  Idx<ResourceOperation> op = f.add_operation(r, w, 36000 + 28800, 3600);
+  f.run();
+  // Thursday and Friday full, the weekend skipped without a row, Monday the rest.
+  EXPECT_THAT(op_rows(f.data), ElementsAre("1 #1 op1 2024-03-07 28800 28800", "2 #1 op1 2024-03-08 28800 28800",
+                                           "3 #1 op1 2024-03-11 7200 28800"));
+  EXPECT_EQ(dates(f.op(op)), "2024-03-07 00:00:00 .. 2024-03-12 00:00:00");
+  EXPECT_EQ(f.data.resources_aps_state[r].duration_secs, 5 * 86400);
+}
+
+TEST(ApsPlannerTest, ThirtySixThousandSecondsAtEightHoursADayMakeTwoRows) {
+  ApsFixture f;
+  Idx<Wcg> w = f.add_wcg(1, true, 28800);
+  size_t r = f.add_resource(0);
+  Idx<ResourceOperation> op = f.add_operation(r, w, 36000, 100);
+  f.run();
+  EXPECT_THAT(op_rows(f.data), ElementsAre("1 #1 op1 2024-03-04 28800 28800", "2 #1 op1 2024-03-05 7200 28800"));
+  EXPECT_EQ(dates(f.op(op)), "2024-03-04 00:00:00 .. 2024-03-06 00:00:00");
+  EXPECT_EQ(f.data.wcg_operation_workload[0].operation_number, f.op(op).operation_number);
+  EXPECT_EQ(f.data.wcg_operation_workload[1].resource_operation_i, op);
+}
+
+TEST(ApsPlannerTest, CriticalWorkOfZeroOrLessBooksNothingAndTakesNoTime) {
+  for (int64_t worktime : {0, -5}) {
+    ApsFixture f;
+    Idx<Wcg> w = f.add_wcg(1, true, 28800);
+    size_t r = f.add_resource(0, at("2024-03-05 09:00:00"));
+    Idx<ResourceOperation> op = f.add_operation(r, w, worktime, 3600);
+    f.run();
+    EXPECT_EQ(dates(f.op(op)), "2024-03-05 09:00:00 .. 2024-03-05 09:00:00");
+    EXPECT_THAT(op_rows(f.data), IsEmpty());
+    // The search for the first block still grew the schedule to 6 March.
+    EXPECT_EQ(f.data.wcg_workload.size(), 3u);
+  }
+}
+
+// Equal begin dates: the deeper MRP layer first, then the larger index;
+// the first resource scheduled takes the only free day.
+TEST(ApsPlannerTest, TiesInTheQueueGoToTheDeeperLayerThenTheLargerIndex) {
+  struct Case {
+    std::optional<size_t> layer_a, layer_b;
+    const char* first;  // which resource gets 4 March
+  };
+  const Case cases[] = {
+      {0, 1, "b"},
+      {2, 1, "a"},
+      {1, 1, "b"},             // same layer: larger index
+      {std::nullopt, 0, "b"},  // no layer counts as layer 0
+      {std::nullopt, 1, "b"},
+      {1, std::nullopt, "a"},
+  };
+  for (const Case& c : cases) {
+    ApsFixture f;
+    Idx<Wcg> w = f.add_wcg(1, true, 28800);
+    size_t a = f.add_resource(c.layer_a);
+    size_t b = f.add_resource(c.layer_b);
+    f.add_operation(a, w, 28800);
+    f.add_operation(b, w, 28800);
+    f.run();
+    const char* first = f.res(a).end_date == at("2024-03-05 00:00:00") ? "a" : "b";
+    EXPECT_STREQ(first, c.first) << c.layer_a.value_or(99) << " vs " << c.layer_b.value_or(99);
+    EXPECT_NE(f.res(a).end_date, f.res(b).end_date);
+  }
+  // An earlier begin comes first whatever the layers.
+  ApsFixture f;
+  Idx<Wcg> w = f.add_wcg(1, true, 28800);
+  // Half a second against seven tenths: both first look at 5 March.
+  size_t a = f.add_resource(0, at("2024-03-04 00:00:00.5"));
+  size_t b = f.add_resource(5, at("2024-03-04 00:00:00.7"));
+  f.add_operation(a, w, 28800);
+  f.add_operation(b, w, 28800);
+  f.run();
+  EXPECT_EQ(f.res(a).end_date, at("2024-03-06 00:00:00"));
+  EXPECT_EQ(f.res(b).end_date, at("2024-03-07 00:00:00"));
+}
+
+TEST(ApsPlannerTest, NonCriticalOperationsAreMovedRightAgainstTheNextOne) {
+  ApsFixture f;
+  Idx<Wcg> crit = f.add_wcg(1, true, 28800);
+  Idx<Wcg> free = f.add_wcg(2, false, 0);
+  size_t r = f.add_resource(0, at("2024-03-04 10:00:00"));
+  Idx<ResourceOperation> a = f.add_operation(r, crit, 3600);
+  Idx<ResourceOperation> b1 = f.add_operation(r, free, 0, 1800);
+  Idx<ResourceOperation> b2 = f.add_operation(r, free, 0, 3600);
+  Idx<ResourceOperation> c = f.add_operation(r, crit, 3600);
+  Idx<ResourceOperation> d = f.add_operation(r, free, 0, 600);
+  f.run();
+  EXPECT_EQ(dates(f.op(a)), "2024-03-05 00:00:00 .. 2024-03-06 00:00:00");
+  // c starts searching at b2's end (06 01:30) and gets 7 March.
+  EXPECT_EQ(dates(f.op(c)), "2024-03-07 00:00:00 .. 2024-03-08 00:00:00");
+  // b1 and b2 packed against c; the last operation d keeps its place.
+  EXPECT_EQ(dates(f.op(b2)), "2024-03-06 23:00:00 .. 2024-03-07 00:00:00");
+  EXPECT_EQ(dates(f.op(b1)), "2024-03-06 22:30:00 .. 2024-03-06 23:00:00");
+  EXPECT_EQ(dates(f.op(d)), "2024-03-08 00:00:00 .. 2024-03-08 00:10:00");
+  // The resource keeps the dates of the forward pass.
+  EXPECT_EQ(dates(f.res(r)), "2024-03-04 10:00:00 .. 2024-03-08 00:10:00");
+}
+
+TEST(ApsPlannerTest, TheHorizonCutsWorkAndNeverTurnsTimeBack) {
+  {
+    // Work that does not fit ends at the horizon; the rest is not booked.
+    ApsFixture f;
+    f.params.aps_end_date = at("2024-03-05 12:00:00");
+    Idx<Wcg> w = f.add_wcg(1, true, 28800);
+    size_t r = f.add_resource(0);
+    Idx<ResourceOperation> op = f.add_operation(r, w, 28800 * 5);
+    f.run();
+    EXPECT_EQ(dates(f.op(op)), "2024-03-04 00:00:00 .. 2024-03-05 12:00:00");
+    EXPECT_EQ(op_rows(f.data).size(), 2u);
+  }
+  {
+    // Every block until the horizon full: begin and end at the horizon.
+    ApsFixture f;
+    f.params.aps_end_date = at("2024-03-05 12:00:00");
+    Idx<Wcg> w = f.add_wcg(1, true, 0);
+    size_t r = f.add_resource(0);
+    Idx<ResourceOperation> op = f.add_operation(r, w, 100);
+    f.run();
+    EXPECT_EQ(dates(f.op(op)), "2024-03-05 12:00:00 .. 2024-03-05 12:00:00");
+  }
+  {
+    // The first block of b lies beyond the horizon: b keeps its MRP dates,
+    // which end before its start, and c starts at b's start, not earlier.
+    ApsFixture f;
+    f.params.aps_end_date = at("2024-03-05 12:00:00");
+    Idx<Wcg> crit = f.add_wcg(1, true, 28800);
+    Idx<Wcg> free = f.add_wcg(2, false, 0);
+    size_t r = f.add_resource(0, at("2024-03-05 06:00:00"));
+    Idx<ResourceOperation> b = f.add_operation(r, crit, 100, 7200, at("2024-03-01 00:00:00"));
+    Idx<ResourceOperation> c = f.add_operation(r, free, 0, 3600);
+    f.run();
+    EXPECT_EQ(dates(f.op(b)), "2024-03-01 00:00:00 .. 2024-03-01 02:00:00");
+    EXPECT_EQ(dates(f.op(c)), "2024-03-05 06:00:00 .. 2024-03-05 07:00:00");
+    EXPECT_EQ(dates(f.res(r)), "2024-03-05 06:00:00 .. 2024-03-05 07:00:00");
+    EXPECT_GE(*f.data.resources_aps_state[r].duration_secs, 0);
+  }
+  {
+    // MRP dates later than the start: the next operation starts at their end.
+    ApsFixture f;
+    f.params.aps_end_date = at("2024-03-05 12:00:00");
+    Idx<Wcg> crit = f.add_wcg(1, true, 28800);
+    Idx<Wcg> free = f.add_wcg(2, false, 0);
+    size_t r = f.add_resource(0, at("2024-03-05 06:00:00"));
+    f.add_operation(r, crit, 100, 7200, at("2024-03-09 00:00:00"));
+    Idx<ResourceOperation> c = f.add_operation(r, free, 0, 3600);
+    f.run();
+    EXPECT_EQ(dates(f.op(c)), "2024-03-09 02:00:00 .. 2024-03-09 03:00:00");
+  }
+}
+
+TEST(ApsPlannerTest, AFinishedResourcePushesItsRequirementsAndTheirConsumers) {
+  ApsFixture f;
+  Idx<Wcg> w = f.add_wcg(1, true, 28800);
+  Idx<Wcg> free = f.add_wcg(2, false, 0);
+  size_t supplier = f.add_resource(1);                                // deeper layer: scheduled first
+  size_t consumer = f.add_resource(0, std::nullopt, 7200);            // begins at the plan begin
+  size_t done_early = f.add_resource(0, at("2024-03-10 00:00:00"));  // already later than the supply
+  f.add_operation(supplier, w, 36000);
+  Idx<ResourceOperation> consumer_op = f.add_operation(consumer, free, 0, 7200);
+  size_t q1 = f.add_requirement(supplier, consumer);
+  size_t q2 = f.add_requirement(supplier, done_early);
+  size_t q3 = f.add_requirement(std::nullopt, std::nullopt);  // covered by nothing
+  f.run();
+  const NaiveDateTime supply_end = at("2024-03-06 00:00:00");
+  EXPECT_EQ(f.res(supplier).end_date, supply_end);
+  EXPECT_EQ(f.data.requirements_aps[q1].required_date, supply_end);
+  EXPECT_EQ(f.data.requirements_aps[q2].required_date, supply_end);
+  EXPECT_EQ(f.data.requirements_aps[q3].required_date, f.params.plan_begin_date);
+  EXPECT_EQ(dates(f.res(consumer)), "2024-03-06 00:00:00 .. 2024-03-06 02:00:00");
+  EXPECT_EQ(dates(f.op(consumer_op)), "2024-03-06 00:00:00 .. 2024-03-06 02:00:00");
+  EXPECT_EQ(f.res(done_early).begin_date, at("2024-03-10 00:00:00"));
+}
+
+TEST(ApsPlannerTest, NoResourcesGiveNoRowsAndSchedulesWithoutBlocks) {
+  ApsFixture f;
+  f.add_wcg(1, true, 28800);
+  f.add_wcg(2, false, 28800);
+  f.run();
+  EXPECT_TRUE(f.data.wcg_operation_workload.empty());
+  EXPECT_TRUE(f.data.wcg_workload.empty());
+  EXPECT_TRUE(f.data.wcg_workload_matrix.empty());
+  EXPECT_TRUE(f.data.resources_aps.empty());
+}
+
+}  // namespace
+}  // namespace tekro
