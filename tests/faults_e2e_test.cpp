@@ -242,7 +242,7 @@ TEST_P(KillAtQueueRowTest, KillAtEachBoundaryThenRerun) {
   ASSERT_EQ(single.exit_code, 0) << single.err;
   const std::string expected = snapshot();
   const std::vector<std::string> all_written = result_counts();
-  ASSERT_EQ(all_written, (std::vector<std::string>{"5", "5", "0", "0", "19", "19"}));
+  ASSERT_EQ(all_written, (std::vector<std::string>{"12", "12", "3", "3", "19", "19"}));
 
   for (int k = GetParam().first; k <= GetParam().second; ++k) {
     SCOPED_TRACE(fmt::format("killed at queue row {}", k));
@@ -257,8 +257,10 @@ TEST_P(KillAtQueueRowTest, KillAtEachBoundaryThenRerun) {
               std::to_string(k - 3))
         << "the statistics rows of the rows before k, and none of row k";
     std::vector<std::string> counts = result_counts();
-    EXPECT_EQ(counts[0], k > 20 ? "5" : "0");
+    EXPECT_EQ(counts[0], k > 20 ? "12" : "0");
     EXPECT_EQ(counts[1], counts[0]) << "messages in both databases or in neither";
+    EXPECT_EQ(counts[2], k > 21 ? "3" : "0");
+    EXPECT_EQ(counts[3], counts[2]);
     EXPECT_EQ(counts[4], k > 22 ? "19" : "0");
     EXPECT_EQ(counts[5], counts[4]);
 
