@@ -152,6 +152,9 @@ reads_of() {
 # the comparison files (not of the floor files).
 dump_results() {
   local db=$1 dir=$2
+  # A parallel scan hands rows back in whatever order its workers finish,
+  # so the dump is read by one process to keep the physical order.
+  local -x PGOPTIONS="-c max_parallel_workers_per_gather=0"
   mkdir -p "$dir"
   local table
   for table in "${RESULT_TABLES[@]}"; do
