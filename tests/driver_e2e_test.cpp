@@ -282,6 +282,11 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
   EXPECT_EQ(external.query_rows(
                 "SELECT plan_id FROM plan_text_log WHERE text LIKE 'План обработан. Длительность: %s'"),
             (Rows{{PLAN}}));
+  // The sample runs both planners, so every stage of the time budget is timed.
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM plan_text_log WHERE text ~ "
+                                "'^Длительность этапов: загрузка [0-9.]+s, постобработка [0-9.]+s, "
+                                "MRP [0-9.]+s, APS [0-9.]+s, запись [0-9.]+s$'"),
+            (Rows{{"1"}}));
 }
 
 TEST_F(DriverE2eTest, FailingQueueRowKeepsEarlierRowsAndStatus10) {

@@ -78,9 +78,10 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     TransactionCtx transaction = ctx_external.start_transaction();
     write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
     add_stage_row(params, "reading_data", write_queue);
-    TimerInstant stage_started = start_timer();
-    tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data));
-    durations.load = stop_timer(stage_started);
+    LoadDurations load_durations;
+    tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data), &load_durations);
+    durations.load = std::move(load_durations.load);
+    durations.postprocess = std::move(load_durations.postprocess);
     try {
       transaction.commit();
     } catch (const Error&) {

@@ -54,11 +54,14 @@ TablesData read_from_db_unindexed_unprocessed(TransactionCtx& transaction, const
 }
 
 TablesData read_from_db(TransactionCtx& transaction, const PlanParams& params, MetaData meta_data,
-                        MessagesData msg_data) {
+                        MessagesData msg_data, LoadDurations* durations) {
   TimerInstant started = start_timer();
   TEKRO_LOG(1, "Считывание и обработка данных таблиц...");
   TablesData data = read_from_db_unindexed_unprocessed(transaction, params, std::move(meta_data), std::move(msg_data));
+  TimerInstant postprocess_started = start_timer();
+  if (durations) durations->load = stop_timer(started);
   postprocess_and_index(data, params);
+  if (durations) durations->postprocess = stop_timer(postprocess_started);
   TEKRO_LOG(1, "Данные таблиц считаны и обработаны. Суммарная длительность: {}", stop_timer(started));
   return data;
 }
