@@ -12,6 +12,9 @@
 #   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
 #   SEED=7 bench/plan_bench.sh e2e
 #   TEKRO_BIN=/path/to/other/build/tekro bench/plan_bench.sh e2e
+#   RESULTS_OUT=/tmp/results bench/plan_bench.sh e2e
+#       (keeps the warm-up run's result tables, to compare two builds:
+#       diff -r /tmp/results-a /tmp/results-b)
 #   PERF_OUT=/tmp/profile ROUNDS=0 bench/plan_bench.sh e2e
 #       (the warm-up run under perf record; the flat profile goes to
 #       /tmp/profile.txt, the recording to /tmp/profile.data)
@@ -63,8 +66,14 @@ pg_cluster_start >/dev/null
 psql -X -q -v ON_ERROR_STOP=1 -d postgres >/dev/null <<SQL
 ALTER SYSTEM SET log_line_prefix = '%d|';
 ALTER SYSTEM SET log_statement = 'none';
+ALTER SYSTEM SET max_wal_size = '16GB';
+ALTER SYSTEM SET checkpoint_timeout = '1h';
 SELECT pg_reload_conf();
 SQL
+# Every timed step starts after a checkpoint, so that none of them pays for
+# the dirty pages of an earlier one; with a large WAL allowance no
+# checkpoint falls inside a step.
+checkpoint() { psql -X -q -v ON_ERROR_STOP=1 -d postgres -c CHECKPOINT; }
 SERVER_LOG=$PG_CLUSTER_DIR/server.log
 
 q() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
@@ -120,6 +129,7 @@ run_tekro() {
   ((limit == 0)) || cmd=(timeout "$limit" "${cmd[@]}")
   [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F 999 -g -o "$PERF_OUT.data" -- "${cmd[@]}")
   local start status=0
+  checkpoint
   start=$(now)
   /usr/bin/time -f '%M' -o "$WORK/$db.rss" "${cmd[@]}" >"$WORK/$db.out" 2>"$WORK/$db.err" || status=$?
   local secs
@@ -191,6 +201,7 @@ same_results() {
 # dumped result rows into an empty database, each in one psql process.
 floor_read() {
   local db=$1 statements=$2 start
+  checkpoint
   start=$(now)
   q -d "$db" -f "$statements" >/dev/null
   elapsed "$start"
@@ -203,6 +214,7 @@ floor_write() {
     echo "\\copy $table FROM '$dir/$table.copy'" >>"$dir/load_floor.sql"
   done
   q -d "$db" -c "TRUNCATE message_types"
+  checkpoint
   start=$(now)
   q -d "$db" -f "$dir/load_floor.sql"
   elapsed "$start"
@@ -231,6 +243,10 @@ bench_plan() {
   fi
   reads_of "$warm" >"$WORK/$name/reads.sql"
   dump_results "$warm" "$WORK/$name/results_0"
+  if [[ -n ${RESULTS_OUT:-} ]]; then
+    mkdir -p "$RESULTS_OUT/$name"
+    cp "$WORK/$name/results_0"/* "$RESULTS_OUT/$name/"
+  fi
   local input_bytes result_bytes
   input_bytes=$(q -d "$warm" -f "$WORK/$name/reads.sql" | wc -c)
   result_bytes=$(cat "$WORK/$name/results_0"/*.copy | wc -c)

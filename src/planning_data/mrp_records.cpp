@@ -149,7 +149,6 @@ size_t create_requirement_piece_mrp(TablesData& data, size_t req_i, size_t build
 
 void create_resources_mrp_state(TablesData& data) {
   data.resources_mrp_state.clear();
-  data.resources_mrp_state.reserve(data.resources_mrp.size());
   for (const Resource& res : data.resources_mrp) data.resources_mrp_state.push_back(ResourceState::of_read_resource(res));
 }
 

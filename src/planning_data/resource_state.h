@@ -12,7 +12,6 @@
 // Until a planner has run, the state table is empty. The APS copies the
 // table of states with the table of resources, row for row.
 //
-//   data.resources_mrp_state.reserve(data.resources_mrp.size());
 //   for (const Resource& res : data.resources_mrp)
 //     data.resources_mrp_state.push_back(ResourceState::of_read_resource(res));
 //   ...

@@ -145,7 +145,7 @@ constexpr TableDescriptor<Row, Reading::NotRead, std::vector<const Row*>> result
 inline std::vector<ResourceRow> written_resources(const TablesData& d, const PlanParams& params, int32_t variant_id) {
   const bool aps = variant_id == SECTION_APS;
   const Table<Resource>& resources = aps ? d.resources_aps : d.resources_mrp;
-  const std::vector<ResourceState>& states = aps ? d.resources_aps_state : d.resources_mrp_state;
+  const Table<ResourceState>& states = aps ? d.resources_aps_state : d.resources_mrp_state;
   if (!resources.empty())
     check_ids_are_row_numbers(params, IdCheckedTable::Resources, resources.back().resource_id, resources.size());
   std::vector<ResourceRow> rows;

@@ -122,9 +122,10 @@ struct TablesData {
 
   // Planning state kept beside the tables by the planners (empty until a
   // planner allocates it; then one record per row of its table, at the
-  // same position).
-  std::vector<ResourceState> resources_mrp_state;
-  std::vector<ResourceState> resources_aps_state;
+  // same position). Chunked like the tables: the MRP appends a state with
+  // every resource it makes, and a state never moves once made.
+  Table<ResourceState> resources_mrp_state;
+  Table<ResourceState> resources_aps_state;
   std::vector<WcgState> wcgs_state;
 };
 

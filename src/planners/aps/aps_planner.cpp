@@ -43,7 +43,6 @@ void copy_tables_mrp_to_aps(TablesData& data) {
   // Without a planning state from the MRP (resources read but never
   // planned), each resource starts from the state of a read resource.
   data.resources_aps_state = data.resources_mrp_state;
-  data.resources_aps_state.reserve(data.resources_aps.size());
   for (size_t i = data.resources_aps_state.size(); i < data.resources_aps.size(); ++i)
     data.resources_aps_state.push_back(ResourceState::of_read_resource(data.resources_aps[i]));
   data.requirements_aps = data.requirements_mrp;
