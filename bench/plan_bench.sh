@@ -127,7 +127,7 @@ run_tekro() {
   local cmd=("$TEKRO" "global_params_path=$WORK/$db.toml"
     "default_plan_params_path=$ROOT/config/default_plan_params.toml" exit_when_all_plans_are_processed=true)
   ((limit == 0)) || cmd=(timeout "$limit" "${cmd[@]}")
-  [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F 999 -g -o "$PERF_OUT.data" -- "${cmd[@]}")
+  [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} -g -o "$PERF_OUT.data" -- "${cmd[@]}")
   local start status=0
   checkpoint
   start=$(now)

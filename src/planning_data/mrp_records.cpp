@@ -414,9 +414,12 @@ void create_reserve_mrp(TablesData& data, const PlanParams& params, size_t req_p
 
   req_piece.child_reserve_indices.push_back(Idx<Reserve>(new_i));
   res_piece.parent_reserve_i = Idx<Reserve>(new_i);
-  req.child_resource_piece_indices.insert(Idx<ResourcePiece>(res_piece_i));
-  state.parent_requirement_indices.insert(Idx<Requirement>(req_i));
+  req.child_resource_piece_indices.push_back(Idx<ResourcePiece>(res_piece_i));
+  if (state.parent_requirement_indices.empty() || state.parent_requirement_indices.back() != Idx<Requirement>(req_i))
+    state.parent_requirement_indices.push_back(Idx<Requirement>(req_i));
 
+  // The condensed rows are only ever written in place of the reserves.
+  if (!params.reserves_condense_req_res_pieces) return;
   auto [it, inserted] = data.reserves_mrp_condensed.try_emplace({Idx<Requirement>(req_i), Idx<Resource>(res_i)}, reserve);
   Reserve& c = it->second;
   if (inserted) {

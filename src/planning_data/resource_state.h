@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "core/date_time.h"
-#include "core/hash.h"
 #include "core/index.h"
 #include "core/uid.h"
 #include "tables/links.h"
@@ -98,7 +97,10 @@ struct ResourceState {
   ResourceBasis basis;
   std::vector<Idx<ResourcePiece>> resource_piece_indices;  // its pieces, in creation order
   std::vector<Idx<Requirement>> child_requirement_indices;  // requirements made for its components
-  HashSet<Idx<Requirement>> parent_requirement_indices;     // requirements it was reserved for
+  // Requirements it was reserved for, in the order of the reserves; one
+  // reserved for in several reserves in a row is listed once. Only maxima
+  // are taken over it, so a repeat would change nothing.
+  std::vector<Idx<Requirement>> parent_requirement_indices;
   std::vector<Idx<ResourceOperation>> resource_operation_indices;
   bool is_new = false;  // made by the MRP (types 5 to 7)
   // A requirement due at or after this no longer grows the resource.

@@ -117,7 +117,8 @@ struct TablesData {
   Idx<Build> restocking_build_i;
   // The plan's read queue by table name; kept unchanged after loading.
   ReadOptions meta_tables_read_options;
-  // (requirement index, resource index) -> the reserves between them, summed.
+  // (requirement index, resource index) -> the reserves between them, summed;
+  // kept only when the plan writes condensed reserves.
   HashMap<std::pair<Idx<Requirement>, Idx<Resource>>, Reserve> reserves_mrp_condensed;
 
   // Planning state kept beside the tables by the planners (empty until a

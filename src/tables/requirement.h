@@ -16,7 +16,6 @@
 
 #include "core/date_time.h"
 #include "core/fixed_point.h"
-#include "core/hash.h"
 #include "core/index.h"
 #include "core/multi_type.h"
 #include "core/text.h"
@@ -97,8 +96,9 @@ struct Requirement {
   OptIdx<MrpScheme> mrp_scheme_i_optional;
   OptIdx<tekro::Resource> parent_resource_i_optional;
   std::vector<Idx<RequirementPiece>> requirement_piece_indices;
-  // Only minima and sums are taken over it: its order means nothing.
-  HashSet<Idx<ResourcePiece>> child_resource_piece_indices;
+  // The resource pieces reserved for it, in creation order. Every reserve
+  // is made with a resource piece of its own, so none appears twice.
+  std::vector<Idx<ResourcePiece>> child_resource_piece_indices;
   RequirementBasis basis;
   bool has_manufacturing_mrp_scheme = false;
 

@@ -81,7 +81,7 @@ size_t ApsFixture::add_requirement(std::optional<size_t> supplier, std::optional
   req.required_date = at("2030-01-01 00:00:00");  // the copy resets it
   if (consumer) req.parent_resource_i_optional = Idx<Resource>(*consumer);
   Idx<Requirement> req_i = data.requirements_mrp.append(req);
-  if (supplier) data.resources_mrp_state[*supplier].parent_requirement_indices.insert(req_i);
+  if (supplier) data.resources_mrp_state[*supplier].parent_requirement_indices.push_back(req_i);
   return req_i.get("req_i");
 }
 

@@ -176,7 +176,8 @@ void begin_date_set_max_assert_has_duration(Resource& resource, const ResourceSt
 
 void res_update_parent_req_and_res_dates(TablesData& data, size_t res_i) {
   const NaiveDateTime end = *data.resources_aps[res_i].end_date;
-  // Every update takes a maximum, so the order of the set does not matter.
+  // Every update takes a maximum, so neither the order of the list nor a
+  // repeat in it matters.
   for (Idx<Requirement> req_i : data.resources_aps_state[res_i].parent_requirement_indices) {
     Requirement& req = data.requirements_aps[req_i];
     if (req.required_date < end) req.required_date = end;
