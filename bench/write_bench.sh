@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writing one million requirement-like rows (55 columns): our batched table
+# Writing one million requirement rows (55 columns): our batched table
 # writer against psql's \copy loading the same COPY text from a file, in the
 # same run, best of three each. Both load into an emptied table in one
 # transaction.
@@ -28,25 +28,9 @@ DB=write_bench
 BIN=$BUILD_DIR/bench/write_to_db_bench
 DATA=$PG_CLUSTER_DIR/requirements.copy
 psql -q -v ON_ERROR_STOP=1 -c "CREATE DATABASE $DB" postgres
-psql -q -v ON_ERROR_STOP=1 "$DB" <<SQL
-CREATE TABLE bench_requirements (
-  plan_id text, section_id text, requirement_id integer, item_id text, item_code text,
-  characteristic_id text, required_date timestamp, early_start timestamp, early_manufacturing_start timestamp,
-  total_duration_days integer, total_duration_manufacturing_days integer, total_time_buffer_days integer,
-  total_time_manufacturing_buffer_days integer, early_start_proximity_indicator integer,
-  early_manufacturing_start_proximity_indicator integer, required_date_proximity_indicator integer,
-  ordered_qty bigint, required_qty bigint, reserved_qty_stock bigint, reserved_qty_in_work bigint,
-  problem_qty bigint, deficit_qty bigint, shortage_qty bigint, norm bigint, norm_base integer,
-  basis_type integer, basis_id integer, basis_build_id integer, basis_resource_id integer,
-  mrp_level integer, mrp_number integer, is_incorrect boolean, consolidation_split_id text, scheme_id text,
-  erp_basis_1c_type integer, erp_basis_id text, erp_basis2_1c_type integer, erp_basis2_id text,
-  accum_plan_worktime bigint, accum_plan_order_worktime bigint, accum_stock_worktime bigint,
-  accum_stock_order_worktime bigint, accum_complete_percent bigint, accum_with_stock_complete_percent bigint,
-  accum_order_complete_percent bigint, accum_with_stock_order_complete_percent bigint, dept_id text,
-  total_duration_secs integer, total_duration_manufacturing_secs integer, total_time_buffer_secs integer,
-  total_time_manufacturing_buffer_secs integer, accum_fact_worktime bigint, accum_norm_worktime bigint,
-  accum_fact_order_worktime bigint, norm_complete_percent bigint);
-SQL
+# The requirements table of the external schema, under a name of its own.
+psql -q -v ON_ERROR_STOP=1 -d "$DB" -f db/external.sql
+psql -q -v ON_ERROR_STOP=1 "$DB" -c "CREATE TABLE bench_requirements (LIKE requirements)"
 
 COLS=$("$BIN" "$DB" dump "$DATA" "$ROWS")
 chmod a+r "$DATA"

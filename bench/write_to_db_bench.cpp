@@ -1,6 +1,6 @@
-// Writes requirement-like rows (55 columns, the shape of the requirements
-// result table) into `bench_requirements` through write_to_db and prints the
-// time. bench/write_bench.sh runs it beside psql loading the same COPY text
+// Writes requirement rows (the row type and write layout of the
+// requirements result table) into `bench_requirements` through write_to_db
+// and prints the time. bench/write_bench.sh runs it beside psql loading the same COPY text
 // from a file, which is the floor we compare against.
 //
 //   write_to_db_bench DBNAME dump FILE ROWS     the COPY text of the rows, untimed
@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/fixed_point.h"
 #include "core/helpers.h"
 #include "core/row_writer.h"
 #include "db/ctx.h"
@@ -22,109 +20,12 @@
 #include "params/global_params.h"
 #include "params/plan_params.h"
 #include "params/plan_sections.h"
+#include "tables/requirement.h"
 #include "writing/table_writer.h"
 
 namespace {
 
 using namespace tekro;
-
-struct BenchRequirement {
-  int32_t requirement_id = 0;
-  Uid item_id;
-  std::string item_code;
-  NaiveDateTime required_date;
-  std::optional<NaiveDateTime> early_start, early_manufacturing_start;
-  std::optional<int32_t> total_duration_secs, total_duration_manufacturing_secs, total_time_buffer_secs,
-      total_time_manufacturing_buffer_secs;
-  std::optional<int32_t> early_start_indicator, early_manufacturing_start_indicator, required_date_indicator;
-  int64_t ordered_qty = 0, required_qty = 0, problem_qty = 0;
-  std::optional<int64_t> reserved_qty_stock, reserved_qty_in_work;
-  int64_t norm = 0;
-  int32_t norm_base = 1, basis_type = 1, basis_id = 0;
-  std::optional<int32_t> basis_build_id, basis_resource_id, mrp_level, mrp_number;
-  bool is_incorrect = false;
-  Uid consolidation_split_id;
-  std::optional<Uid> mrp_scheme_id;
-  MultiType erp_basis_id, erp_basis2_id;
-  int64_t accum_plan_worktime = 0, accum_fact_worktime = 0, accum_stock_worktime = 0, accum_norm_worktime = 0;
-  int64_t accum_plan_order_worktime = 0, accum_fact_order_worktime = 0, accum_stock_order_worktime = 0;
-  Uid dept_id;
-
-  static int32_t days(std::optional<int32_t> secs) { return secs.value_or(0) / 86400; }
-
-  template <class W>
-  void write_row_common(W& w, const PlanParams& p, bool, int32_t variant_id) const {
-    w.put("plan_id", p.plan_id);
-    w.put("section_id", p.get_section_id(variant_id));
-    w.put("requirement_id", requirement_id);
-  }
-  template <class W>
-  void write_row_main(W& w, const PlanParams& p, bool is_internal, int32_t) const {
-    const int64_t hundred = 100 * p.complete_percent_multiplier;
-    const int64_t rs = reserved_qty_stock.value_or(0), rw = reserved_qty_in_work.value_or(0);
-    w.put("item_id", item_id);
-    if (!is_internal) w.put("item_code", item_code);
-    w.put("characteristic_id", Uid{});
-    w.put("required_date", required_date);
-    w.put("early_start", early_start);
-    w.put("early_manufacturing_start", early_manufacturing_start);
-    w.put("total_duration_days", days(total_duration_secs));
-    w.put("total_duration_manufacturing_days", days(total_duration_manufacturing_secs));
-    w.put("total_time_buffer_days", days(total_time_buffer_secs));
-    w.put("total_time_manufacturing_buffer_days", days(total_time_manufacturing_buffer_secs));
-    w.put("early_start_proximity_indicator", early_start_indicator.value_or(0));
-    w.put("early_manufacturing_start_proximity_indicator", early_manufacturing_start_indicator.value_or(0));
-    w.put("required_date_proximity_indicator", required_date_indicator.value_or(0));
-    w.put("ordered_qty", ordered_qty);
-    w.put("required_qty", required_qty);
-    w.put("reserved_qty_stock", rs);
-    w.put("reserved_qty_in_work", rw);
-    w.put("problem_qty", problem_qty);
-    w.put("deficit_qty", required_qty - rs);
-    w.put("shortage_qty", required_qty - (rs + rw));
-    w.put("norm", norm);
-    w.put("norm_base", norm_base);
-    w.put("basis_type", basis_type);
-    w.put("basis_id", basis_id);
-    w.put("basis_build_id", basis_build_id);
-    w.put("basis_resource_id", basis_resource_id);
-    w.put("mrp_level", mrp_level);
-    w.put("mrp_number", mrp_number);
-    w.put("is_incorrect", is_incorrect);
-    w.put("consolidation_split_id", consolidation_split_id);
-    w.put("scheme_id", mrp_scheme_id);
-    w.put_multi_type("erp_basis_1c_type", "erp_basis_id", erp_basis_id);
-    w.put_multi_type("erp_basis2_1c_type", "erp_basis2_id", erp_basis2_id);
-    w.put("accum_plan_worktime", accum_plan_worktime);
-    w.put("accum_plan_order_worktime", accum_plan_order_worktime);
-    w.put("accum_stock_worktime", accum_stock_worktime);
-    w.put("accum_stock_order_worktime", accum_stock_order_worktime);
-    w.put("accum_complete_percent", mul_div_round_or_0(hundred, accum_fact_worktime, accum_plan_worktime));
-    w.put("accum_with_stock_complete_percent",
-          mul_div_round_or_0(hundred, accum_fact_worktime + accum_stock_worktime,
-                             accum_plan_worktime + accum_stock_worktime));
-    w.put("accum_order_complete_percent",
-          mul_div_round_or_0(hundred, accum_fact_order_worktime, accum_plan_order_worktime));
-    w.put("accum_with_stock_order_complete_percent",
-          mul_div_round_or_0(hundred, accum_fact_order_worktime + accum_stock_order_worktime,
-                             accum_plan_order_worktime + accum_stock_order_worktime));
-    w.put("dept_id", dept_id);
-  }
-  template <class W>
-  void write_row_ext(W& w, const PlanParams& p, bool, int32_t) const {
-    w.put("total_duration_secs", total_duration_secs.value_or(0));
-    w.put("total_duration_manufacturing_secs", total_duration_manufacturing_secs.value_or(0));
-    w.put("total_time_buffer_secs", total_time_buffer_secs.value_or(0));
-    w.put("total_time_manufacturing_buffer_secs", total_time_manufacturing_buffer_secs.value_or(0));
-    w.put("accum_fact_worktime", accum_fact_worktime);
-    w.put("accum_norm_worktime", accum_norm_worktime);
-    w.put("accum_fact_order_worktime", accum_fact_order_worktime);
-    w.put("norm_complete_percent",
-          std::min(999 * p.complete_percent_multiplier,
-                   mul_div_round_or_0(100 * p.complete_percent_multiplier,
-                                      accum_fact_worktime + accum_stock_worktime, accum_norm_worktime)));
-  }
-};
 
 Uid uid_of(uint64_t n) {
   Uid uid;
@@ -132,22 +33,22 @@ Uid uid_of(uint64_t n) {
   return uid;
 }
 
-std::vector<BenchRequirement> make_rows(int32_t n) {
-  std::vector<BenchRequirement> rows(static_cast<size_t>(n));
-  static TextArena texts;  // the basis texts live as long as the rows
+std::vector<Requirement> make_rows(int32_t n) {
+  std::vector<Requirement> rows(static_cast<size_t>(n));
+  static TextArena texts;  // the item codes and basis texts live as long as the rows
   NaiveDateTime start = NaiveDateTime::from_ymd_hms(2024, 1, 1);
   for (int32_t i = 0; i < n; ++i) {
-    BenchRequirement& r = rows[size_t(i)];
+    Requirement& r = rows[size_t(i)];
     r.requirement_id = i + 1;
     r.item_id = uid_of(uint64_t(i % 20000));
-    r.item_code = "ИЗД-" + std::to_string(i % 20000);
+    r.item_code = texts.add("ИЗД-" + std::to_string(i % 20000));
     r.required_date = start.plus_secs(int64_t(i) * 60);
     if (i % 3) r.early_start = start.plus_secs(int64_t(i) * 45);
     if (i % 5) r.early_manufacturing_start = start.plus_secs(int64_t(i) * 50);
     if (i % 2) r.total_duration_secs = 86400 * (i % 40);
     r.total_duration_manufacturing_secs = 3600 * (i % 100);
     if (i % 4) r.total_time_buffer_secs = 86400 * (i % 10) - 43200;
-    r.early_start_indicator = 2 + i % 3;
+    r.early_start_proximity_indicator = 2 + i % 3;
     r.ordered_qty = int64_t(i % 1000) * 1000 + 250;
     r.required_qty = r.ordered_qty;
     if (i % 2) r.reserved_qty_stock = r.ordered_qty / 3;
@@ -194,9 +95,9 @@ int main(int argc, char** argv) {
   if (mode == "dump") {
     int32_t n = std::atoi(argv[4]);
     PlanParams params = bench_params(1);
-    std::vector<BenchRequirement> rows = make_rows(n);
+    std::vector<Requirement> rows = make_rows(n);
     RowWriterExternal writer;
-    for (const BenchRequirement& row : rows) {
+    for (const Requirement& row : rows) {
       write_row(row, writer, params, false, SECTION_MRP, false);
       writer.new_line();
     }
@@ -211,7 +112,7 @@ int main(int argc, char** argv) {
   int32_t n = std::atoi(argv[3]);
   size_t batch = size_t(std::atoll(argv[4]));
   PlanParams params = bench_params(batch);
-  std::vector<BenchRequirement> rows = make_rows(n);
+  std::vector<Requirement> rows = make_rows(n);
   GlobalParams global;
   global.external_pg_dbname = argv[1];
   // The server of the environment (PGHOST, PGUSER), as psql reaches it.
