@@ -11,6 +11,7 @@
 #include "core/uid.h"
 #include "params/plan_params.h"
 #include "tables/links.h"
+#include "tables/piece_columns.h"
 
 namespace tekro {
 
@@ -44,18 +45,14 @@ struct RequirementPiece {
 
   template <class W>
   void write_row_main(W& w, const PlanParams& params, bool, int32_t variant_id) const {
-    w.put("plan_id", params.plan_id);
-    w.put("section_id", params.get_section_id(variant_id));
-    w.put("requirement_piece_id", requirement_piece_id);
-    w.put("requirement_id", requirement_id);
-    w.put("build_id", build_id);
+    put_piece_prologue(w, params, variant_id, "requirement_piece_id", requirement_piece_id, "requirement_id",
+                       requirement_id, build_id);
     w.put("ordered_qty", ordered_qty);
     w.put("required_qty", required_qty);
     w.put("build_type_id", build_type_id);
     w.put("basis_resource_id", basis_resource_id);
     w.put("basis_resource_piece_id", basis_resource_piece_id);
-    w.put("mrp_level", mrp_level.value_or(0));
-    w.put("piece_percent", piece_percent);
+    put_piece_level_and_percent(w, mrp_level, piece_percent);
     w.put("accum_plan_worktime", accum_plan_worktime);
     w.put("accum_fact_worktime", accum_fact_worktime);
     w.put("accum_stock_worktime", accum_stock_worktime);

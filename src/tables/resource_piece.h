@@ -12,6 +12,7 @@
 #include "core/uid.h"
 #include "params/plan_params.h"
 #include "tables/links.h"
+#include "tables/piece_columns.h"
 
 namespace tekro {
 
@@ -48,16 +49,12 @@ struct ResourcePiece {
 
   template <class W>
   void write_row_main(W& w, const PlanParams& params, bool, int32_t variant_id) const {
-    w.put("plan_id", params.plan_id);
-    w.put("section_id", params.get_section_id(variant_id));
-    w.put("resource_piece_id", resource_piece_id);
-    w.put("resource_id", resource_id);
-    w.put("build_id", build_id);
+    put_piece_prologue(w, params, variant_id, "resource_piece_id", resource_piece_id, "resource_id", resource_id,
+                       build_id);
     w.put("qty", qty);
     w.put("resource_type_id", resource_type_id);
     w.put("build_type_id", build_type_id);
-    w.put("mrp_level", mrp_level.value_or(0));
-    w.put("piece_percent", piece_percent);
+    put_piece_level_and_percent(w, mrp_level, piece_percent);
     w.put("current_plan_worktime", current_plan_worktime);
     w.put("current_fact_worktime", current_fact_worktime);
     w.put("current_stock_worktime", current_stock_worktime);
