@@ -12,7 +12,7 @@
 
 #include "core/row_writer.h"
 #include "planners/mrp/mrp_planner.h"
-#include "support/planning_fixture.h"
+#include "support/mrp_fixture.h"
 #include "planning_data/resource_row.h"
 #include "planning_data/mrp_records.h"
 
@@ -23,135 +23,38 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::dept_uid;
 using testing::item_uid;
-using testing::PlanFixture;
-
-constexpr int64_t UNIT = 1000;  // qty_multiplier of the fixture
-const NaiveDateTime DAY1 = NaiveDateTime::from_ymd_hms(2025, 3, 10);
-
-NaiveDateTime day(int n) { return DAY1.plus_secs(int64_t(n - 1) * 86400); }
-
-int item_number(const Uid& id) {
-  for (int k = 1; k <= 99; ++k)
-    if (id == item_uid(k)) return k;
-  return 0;
-}
-int dept_number(const Uid& id) {
-  for (int k = 0; k <= 9; ++k)
-    if (id == dept_uid(k)) return k;
-  return -1;
-}
-
-struct MrpFixture : PlanFixture {
-  MrpFixture() {
-    params.use_stock = true;
-    params.use_current_purchases = true;
-    params.use_current_lots = true;
-    params.piece_percent_multiplier = 100;
-    params.complete_percent_multiplier = 100;
-    params.write_batch_size = WriteBatchSize::of(100);
-    params.plan_begin_date = DAY1.plus_secs(-30 * 86400);
-    params.resource_operations_horizon_days = 365;
-  }
-  Build& build(int32_t id, int item, int64_t units, NaiveDateTime due, int dept = 1) {
-    Build& b = add_build(id, item, dept, units * UNIT);
-    b.due_date = due;
-    return b;
-  }
-  MrpSchemeRaw& purchase(int n, int item, int dept = 1) { return add_scheme(n, item, dept, 1); }
-  Resource& stock(int32_t id, int item, int64_t qty, int dept = 1) {
-    Resource& r = add_resource(id, item, dept, 1);
-    r.before_qty = qty;
-    r.after_qty = qty;
-    return r;
-  }
-  std::string run() {
-    std::string out = postprocess();
-    ::testing::internal::CaptureStdout();
-    run_mrp(data, params);
-    return out + ::testing::internal::GetCapturedStdout();
-  }
-  // "item@dept required problem" per requirement, quantities in scaled units.
-  std::vector<std::string> requirements() const {
-    std::vector<std::string> lines;
-    for (const Requirement& r : data.requirements_mrp)
-      lines.push_back(fmt::format("{}@{} {} {}", item_number(r.item_id), dept_number(r.dept_id), r.required_qty,
-                                  r.problem_qty));
-    return lines;
-  }
-  // "name before/reserved/after" per resource made or used.
-  std::vector<std::string> resources() const {
-    std::vector<std::string> lines;
-    for (const Resource& r : data.resources_mrp)
-      lines.push_back(fmt::format("{} {}/{}/{}", r.resource_name.view(), r.before_qty, r.reserved_qty, r.after_qty));
-    return lines;
-  }
-  // "resource build qty" per piece.
-  std::vector<std::string> resource_pieces() const {
-    std::vector<std::string> lines;
-    for (const ResourcePiece& p : data.resource_pieces)
-      lines.push_back(fmt::format("{} {} {}", p.resource_id, p.build_id, p.qty));
-    return lines;
-  }
-  // "requirement build ordered/required" per piece.
-  std::vector<std::string> requirement_pieces() const {
-    std::vector<std::string> lines;
-    for (const RequirementPiece& p : data.requirement_pieces)
-      lines.push_back(fmt::format("{} {} {}/{}", p.requirement_id, p.build_id, p.ordered_qty, p.required_qty));
-    return lines;
-  }
-  // "requirement resource req_qty/res_qty" per reserve.
-  std::vector<std::string> reserves() const {
-    std::vector<std::string> lines;
-    for (const Reserve& r : data.reserves_mrp)
-      lines.push_back(fmt::format("{} {} {}/{}", r.requirement_id, r.resource_id, r.requirement_qty, r.resource_qty));
-    return lines;
-  }
-  std::vector<std::vector<int>> layers() const {
-    std::vector<std::vector<int>> out;
-    for (const auto& layer : data.item_key_dept_layers) {
-      std::vector<int> items;
-      for (auto ikd : layer) items.push_back(item_number(data.item_key_depts[ikd].item_id));
-      out.push_back(items);
-    }
-    return out;
-  }
-};
-
-// Item `item` made at department `dept` from BOM `item` with lines (material, norm in units per unit).
-MrpSchemeRaw& make(MrpFixture& f, int item, std::vector<std::pair<int, int64_t>> lines, int dept = 1) {
-  f.add_bom(item);
-  int line_number = 1;
-  for (auto [material, norm] : lines) f.add_bom_line(item, line_number++, material, norm * 1000);
-  return f.add_manufacturing(item, item, dept, item);
-}
+using testing::DAY1;
+using testing::day;
+using testing::MrpRunFixture;
+using testing::UNIT;
 
 // ---- dependency layers ----------------------------------------------------
 
 struct LayerCase {
   const char* name;
-  void (*setup)(MrpFixture&);
+  void (*setup)(MrpRunFixture&);
   std::vector<std::vector<int>> layers;
   std::vector<int> cycle_items;  // message 12, empty: none
 };
 
 const LayerCase LAYER_CASES[] = {
     {"ComponentSitsBelowEveryUser",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        for (int i : {1, 2, 3}) f.add_item(i);
-       make(f, 1, {{2, 1}, {3, 1}});
-       make(f, 2, {{3, 1}});
+       f.make(1, {{2, 1}, {3, 1}});
+       f.make(2, {{3, 1}});
        f.purchase(3, 3);
        f.build(1, 1, 1, DAY1);
      },
      {{1}, {2}, {3}},
      {}},
     {"ShortChainEndsInTheLastLayerToo",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        for (int i : {1, 2, 3, 4, 5}) f.add_item(i);
-       make(f, 1, {{2, 1}});
-       make(f, 2, {{3, 1}});
-       make(f, 3, {{5, 1}});
-       make(f, 4, {{5, 1}});
+       f.make(1, {{2, 1}});
+       f.make(2, {{3, 1}});
+       f.make(3, {{5, 1}});
+       f.make(4, {{5, 1}});
        f.purchase(5, 5);
        f.build(1, 1, 1, DAY1);
        f.build(2, 4, 1, DAY1);
@@ -159,19 +62,19 @@ const LayerCase LAYER_CASES[] = {
      {{1}, {2}, {3, 4}, {5}},
      {}},
     {"SelfListingBomIsCut",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        f.add_item(1);
-       make(f, 1, {{1, 1}});
+       f.make(1, {{1, 1}});
        f.build(1, 1, 1, DAY1);
      },
      {{1}},
      {1, 1}},
     // The build tree sees no cycle here: it closes through a current batch.
     {"TwoStepCycleDropsTheClosingEdge",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        f.add_item(1);
        f.add_item(2);
-       make(f, 1, {{2, 1}});
+       f.make(1, {{2, 1}});
        f.purchase(2, 2);
        f.add_resource(1, 2, 1, 3, 1);
        f.add_batch_material(1, 1, 1);
@@ -180,9 +83,9 @@ const LayerCase LAYER_CASES[] = {
      {{1}, {2}},
      {2, 1, 2}},
     {"SubstitutesShareALayer",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        for (int i : {1, 2, 3}) f.add_item(i);
-       make(f, 1, {{2, 1}});
+       f.make(1, {{2, 1}});
        f.purchase(2, 2);
        f.purchase(3, 3);
        f.add_substitution(1, 2, 3);
@@ -191,18 +94,18 @@ const LayerCase LAYER_CASES[] = {
      {{1}, {2, 3}},
      {}},
     {"UnreachedItemHasNoLayer",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        f.add_item(1);
        f.add_item(2);
        f.purchase(1, 1);
        f.purchase(2, 2);
-       f.stock(1, 2, 5 * UNIT);
+       f.stock(1, 2, 5);
        f.build(1, 1, 1, DAY1);
      },
      {{1}},
      {}},
     {"CurrentTransferDependsOnItsSourceDepartment",
-     [](MrpFixture& f) {
+     [](MrpRunFixture& f) {
        f.add_item(1);
        f.add_transfer(1, 1, 1, 2);
        f.purchase(2, 1, 2);
@@ -218,7 +121,7 @@ const LayerCase LAYER_CASES[] = {
 class LayerTest : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerTest, LayersAndCycleMessage) {
-  MrpFixture f;
+  MrpRunFixture f;
   GetParam().setup(f);
   f.run();
   EXPECT_EQ(f.layers(), GetParam().layers);
@@ -253,11 +156,11 @@ class EpsTest : public ::testing::TestWithParam<EpsCase> {};
 
 TEST_P(EpsTest, RemainderAndFreeQuantitySnapWithinEps) {
   const EpsCase& c = GetParam();
-  MrpFixture f;
+  MrpRunFixture f;
   f.params.eps_qty = c.eps;
   f.add_item(1);
   f.purchase(1, 1);
-  f.stock(1, 1, c.free);
+  f.stock_qty(1, 1, c.free);
   f.add_build(1, 1, 1, c.required).due_date = DAY1;
   f.run();
   EXPECT_EQ(f.reserves().at(0), "1 1 " + c.reserve);
@@ -275,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTest,
                                            EpsCase{0, 1003, 1005, "1003/1003", 2, 0}));
 
 TEST(MrpNettingTest, NegativeStockIsUsedUpAndTheNextStockServes) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.purchase(1, 1);
-  f.stock(1, 1, -5 * UNIT);
-  f.stock(2, 1, 3 * UNIT);
+  f.stock(1, 1, -5);
+  f.stock(2, 1, 3);
   f.build(1, 1, 2, DAY1);
   f.run();
   EXPECT_THAT(f.reserves(), ElementsAre("1 2 2000/2000"));
@@ -288,13 +191,13 @@ TEST(MrpNettingTest, NegativeStockIsUsedUpAndTheNextStockServes) {
 }
 
 TEST(MrpNettingTest, SubstituteCoversWithItsCoefficientAndStopsAtACurrentPurchase) {
-  MrpFixture f;
+  MrpRunFixture f;
   for (int i : {1, 2, 3}) f.add_item(i);
-  make(f, 1, {{2, 1}});
+  f.make(1, {{2, 1}});
   f.purchase(2, 2);
   f.purchase(3, 3);
   f.add_substitution(1, 2, 3, 2000);  // two of item 3 replace one of item 2
-  f.stock(1, 3, 6 * UNIT);
+  f.stock(1, 3, 6);
   f.build(1, 1, 5, DAY1);
   f.run();
   // Item 2: 3 units from the substitute's 6, the rest from a new purchase.
@@ -316,7 +219,7 @@ class ConsolidationTest : public ::testing::TestWithParam<ConsolidationCase> {};
 
 TEST_P(ConsolidationTest, NewResourceGrowsInsideItsWindow) {
   const ConsolidationCase& c = GetParam();
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   MrpSchemeRaw& s = f.purchase(1, 1);
   s.order_policy = c.order_policy;
@@ -340,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MrpGrowthTest, MultiplicityRoundsUpAndTheRestServesTheNextRequirement) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   MrpSchemeRaw& s = f.purchase(1, 1);
   s.size_constraints.multiplicity_qty = 4 * UNIT;
@@ -352,7 +255,7 @@ TEST(MrpGrowthTest, MultiplicityRoundsUpAndTheRestServesTheNextRequirement) {
 }
 
 TEST(MrpGrowthTest, TechnicalLossEqualToTheMaximumIsAnUnusableScheme) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   MrpSchemeRaw& s = f.purchase(1, 1);
   s.size_constraints.max_qty = 5 * UNIT;
@@ -379,7 +282,7 @@ class GrowTest : public ::testing::TestWithParam<GrowCase> {};
 
 TEST_P(GrowTest, BatchSizing) {
   const GrowCase& c = GetParam();
-  MrpFixture f;
+  MrpRunFixture f;
   f.params.tech_loss_percent_multiplier = c.percent_multiplier;
   f.add_item(1);
   f.purchase(1, 1);
@@ -410,11 +313,11 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- shortfalls -------------------------------------------------------------
 
 TEST(MrpShortfallTest, PassLimitLeavesTheRestAsProblemQuantity) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.params.temp_errors = true;
   f.add_item(1);
   f.purchase(1, 1);
-  for (int32_t id = 1; id <= 250; ++id) f.stock(id, 1, 1);
+  for (int32_t id = 1; id <= 250; ++id) f.stock_qty(id, 1, 1);
   f.add_build(1, 1, 1, 300).due_date = DAY1;
   f.run();
   EXPECT_EQ(f.data.reserves_mrp.size(), 199u);
@@ -422,10 +325,10 @@ TEST(MrpShortfallTest, PassLimitLeavesTheRestAsProblemQuantity) {
 }
 
 TEST(MrpShortfallTest, CurrentResourcesOnlySchemeLeavesTheRestSilently) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_scheme(1, 1, 1, 6);
-  f.stock(1, 1, 40);
+  f.stock_qty(1, 1, 40);
   f.add_build(1, 1, 1, 100).due_date = DAY1;
   f.run();
   EXPECT_THAT(f.requirements(), ElementsAre("1@1 100 60"));
@@ -434,10 +337,10 @@ TEST(MrpShortfallTest, CurrentResourcesOnlySchemeLeavesTheRestSilently) {
 }
 
 TEST(MrpShortfallTest, RequirementWithoutSchemeIsIncorrect) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_item(2);
-  make(f, 1, {{2, 1}});
+  f.make(1, {{2, 1}});
   f.build(1, 1, 1, DAY1);
   f.run();
   EXPECT_THAT(f.requirements(), ElementsAre("1@1 1000 0", "2@1 1000 1000"));
@@ -447,10 +350,10 @@ TEST(MrpShortfallTest, RequirementWithoutSchemeIsIncorrect) {
 // ---- explosion --------------------------------------------------------------
 
 TEST(MrpExplosionTest, SharesOfANewBatchAddUpExactly) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_item(2);
-  make(f, 1, {{2, 2}}).consolidation_period_secs = 86400;
+  f.make(1, {{2, 2}}).consolidation_period_secs = 86400;
   f.purchase(2, 2);
   f.add_build(1, 1, 1, 333).due_date = DAY1;
   f.add_build(2, 1, 1, 333).due_date = DAY1;
@@ -473,10 +376,10 @@ TEST(MrpExplosionTest, SharesOfANewBatchAddUpExactly) {
 }
 
 TEST(MrpExplosionTest, TechnicalLossGetsItsOwnPieceAndComponentShare) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_item(2);
-  make(f, 1, {{2, 1}}).size_constraints.tech_loss_qty = 50;
+  f.make(1, {{2, 1}}).size_constraints.tech_loss_qty = 50;
   f.purchase(2, 2);
   f.add_build(1, 1, 1, 1000).due_date = DAY1;
   f.run();
@@ -487,7 +390,7 @@ TEST(MrpExplosionTest, TechnicalLossGetsItsOwnPieceAndComponentShare) {
 }
 
 TEST(MrpExplosionTest, CurrentTransferExplodesToItsSourceDepartment) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_transfer(1, 1, 1, 2);
   f.purchase(2, 1, 2);
@@ -507,10 +410,10 @@ TEST(MrpExplosionTest, CurrentTransferExplodesToItsSourceDepartment) {
 }
 
 TEST(MrpExplosionTest, CurrentBatchIssuedMaterialComesOffTheFirstPieces) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.add_item(2);
-  make(f, 1, {{2, 1}});
+  f.make(1, {{2, 1}});
   f.purchase(2, 2);
   Resource& batch = f.add_resource(1, 1, 1, 3, 1);
   batch.before_qty = batch.after_qty = 1000;
@@ -528,7 +431,7 @@ TEST(MrpExplosionTest, CurrentBatchIssuedMaterialComesOffTheFirstPieces) {
 // ---- operations -------------------------------------------------------------
 
 TEST(MrpOperationsTest, PurchaseBeginsOneLeadTimeBeforeItsEnd) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.add_item(1);
   f.purchase(1, 1).leadtime_secs = 86400;
   f.build(1, 1, 1, DAY1);
@@ -553,7 +456,7 @@ class RouteTest : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteTest, OperationsBackToBackFromTheEndDate) {
   const RouteCase& c = GetParam();
-  MrpFixture f;
+  MrpRunFixture f;
   f.params.use_routes = c.use_routes;
   f.params.fit_resource_operations_to_leadtime = c.fit;
   f.add_item(1);
@@ -562,7 +465,7 @@ TEST_P(RouteTest, OperationsBackToBackFromTheEndDate) {
   f.add_route(1);
   int line = 1;
   for (int64_t secs : c.op_secs_per_unit) f.add_route_op(1, line++, secs, 1);
-  MrpSchemeRaw& s = make(f, 1, {{2, 1}});
+  MrpSchemeRaw& s = f.make(1, {{2, 1}});
   s.route_id = testing::route_uid(1);
   s.leadtime_secs = c.leadtime;
   f.purchase(2, 2);
@@ -593,12 +496,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MrpOperationsTest, CurrentBatchWorksOnlyWhatIsLeft) {
-  MrpFixture f;
+  MrpRunFixture f;
   f.params.use_routes = true;
   f.add_item(1);
   f.add_item(2);
   f.add_wcg(1);
-  make(f, 1, {{2, 1}}).leadtime_secs = 100;
+  f.make(1, {{2, 1}}).leadtime_secs = 100;
   f.purchase(2, 2);
   Resource& batch = f.add_resource(1, 1, 1, 3, 1);
   batch.before_qty = batch.after_qty = 1000;
@@ -630,20 +533,20 @@ std::string external_text(const Rows& rows, const PlanParams& params) {
   return w.buf;
 }
 
-void mixed_plan(MrpFixture& f) {
+void mixed_plan(MrpRunFixture& f) {
   for (int i : {1, 2, 3, 4}) f.add_item(i);
-  make(f, 1, {{2, 3}, {3, 1}}).consolidation_period_secs = 3 * 86400;
-  make(f, 2, {{4, 2}}).size_constraints.tech_loss_qty = 7;
+  f.make(1, {{2, 3}, {3, 1}}).consolidation_period_secs = 3 * 86400;
+  f.make(2, {{4, 2}}).size_constraints.tech_loss_qty = 7;
   f.purchase(3, 3).size_constraints.multiplicity_qty = 500;
   f.purchase(4, 4);
   f.add_substitution(1, 3, 4);
-  f.stock(1, 3, 900);
-  f.stock(2, 4, 1300);
+  f.stock_qty(1, 3, 900);
+  f.stock_qty(2, 4, 1300);
   for (int k = 1; k <= 6; ++k) f.add_build(k, 1, 1, 250 * k).due_date = day(k);
   f.params.reserves_condense_req_res_pieces = true;
 }
 
-std::string all_result_text(MrpFixture& f) {
+std::string all_result_text(MrpRunFixture& f) {
   set_requirement_piece_percents(f.data, f.params);
   set_resource_piece_percents(f.data, f.params);
   std::vector<ResourceRow> resources;
@@ -655,8 +558,8 @@ std::string all_result_text(MrpFixture& f) {
 }
 
 TEST(MrpRunTest, SamePlanTwiceGivesTheSameRows) {
-  MrpFixture a;
-  MrpFixture b;
+  MrpRunFixture a;
+  MrpRunFixture b;
   mixed_plan(a);
   mixed_plan(b);
   a.params.plan_section_type_to_uid[2] = b.params.plan_section_type_to_uid[2] = Uid{};

@@ -8,6 +8,23 @@
 
 namespace tekro::testing {
 
+namespace {
+
+// The fixture number of an item or department identifier; 0 and -1 for
+// one the fixture did not make.
+int item_number(const Uid& id) {
+  for (int k = 1; k <= 99; ++k)
+    if (id == item_uid(k)) return k;
+  return 0;
+}
+int dept_number(const Uid& id) {
+  for (int k = 0; k <= 9; ++k)
+    if (id == dept_uid(k)) return k;
+  return -1;
+}
+
+}  // namespace
+
 MrpRunFixture::MrpRunFixture() {
   params.use_stock = true;
   params.use_current_purchases = true;
@@ -28,9 +45,9 @@ MrpSchemeRaw& MrpRunFixture::make(int item, std::vector<std::pair<int, int64_t>>
   return add_manufacturing(item, item, dept, item);
 }
 
-Resource& MrpRunFixture::stock(int32_t id, int item, int64_t units, int dept) {
+Resource& MrpRunFixture::stock_qty(int32_t id, int item, int64_t qty, int dept) {
   Resource& r = add_resource(id, item, dept, 1);
-  r.before_qty = r.after_qty = units * UNIT;
+  r.before_qty = r.after_qty = qty;
   return r;
 }
 
@@ -48,6 +65,14 @@ std::string MrpRunFixture::run() {
   return out + ::testing::internal::GetCapturedStdout();
 }
 
+std::vector<std::string> MrpRunFixture::requirements() const {
+  std::vector<std::string> lines;
+  for (const Requirement& r : data.requirements_mrp)
+    lines.push_back(
+        fmt::format("{}@{} {} {}", item_number(r.item_id), dept_number(r.dept_id), r.required_qty, r.problem_qty));
+  return lines;
+}
+
 std::vector<std::string> MrpRunFixture::resources() const {
   std::vector<std::string> lines;
   for (const Resource& r : data.resources_mrp)
@@ -60,6 +85,30 @@ std::vector<std::string> MrpRunFixture::reserves() const {
   for (const Reserve& r : data.reserves_mrp)
     lines.push_back(fmt::format("{} {} {}/{}", r.requirement_id, r.resource_id, r.requirement_qty, r.resource_qty));
   return lines;
+}
+
+std::vector<std::string> MrpRunFixture::requirement_pieces() const {
+  std::vector<std::string> lines;
+  for (const RequirementPiece& p : data.requirement_pieces)
+    lines.push_back(fmt::format("{} {} {}/{}", p.requirement_id, p.build_id, p.ordered_qty, p.required_qty));
+  return lines;
+}
+
+std::vector<std::string> MrpRunFixture::resource_pieces() const {
+  std::vector<std::string> lines;
+  for (const ResourcePiece& p : data.resource_pieces)
+    lines.push_back(fmt::format("{} {} {}", p.resource_id, p.build_id, p.qty));
+  return lines;
+}
+
+std::vector<std::vector<int>> MrpRunFixture::layers() const {
+  std::vector<std::vector<int>> out;
+  for (const auto& layer : data.item_key_dept_layers) {
+    std::vector<int> items;
+    for (auto ikd : layer) items.push_back(item_number(data.item_key_depts[ikd].item_id));
+    out.push_back(items);
+  }
+  return out;
 }
 
 std::vector<std::string> MrpRunFixture::forced_builds() const {
