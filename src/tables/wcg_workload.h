@@ -12,6 +12,7 @@
 #include "core/uid.h"
 #include "params/plan_params.h"
 #include "tables/links.h"
+#include "tables/wcg_period_columns.h"
 
 namespace tekro {
 
@@ -32,14 +33,7 @@ struct WcgWorkload {
   // clamped. wcg_code and wcg_name go to the external database only.
   template <class W>
   void write_row_main(W& w, const PlanParams& params, bool is_internal, int32_t variant_id) const {
-    w.put("plan_id", params.plan_id);
-    w.put("section_id", params.get_section_id(variant_id));
-    w.put("line_number", line_number);
-    w.put("wcg_id", wcg_id);
-    if (!is_internal) w.put("wcg_code", wcg_code);
-    if (!is_internal) w.put("wcg_name", wcg_name);
-    w.put("date", date);
-    w.put("capacity", capacity_secs);
+    put_wcg_period_prologue(w, *this, params, is_internal, variant_id);
     w.put("workload", aps_workload_secs);
     w.put("remaining_capacity", capacity_secs - aps_workload_secs);
   }
