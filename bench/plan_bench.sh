@@ -58,7 +58,7 @@ GENERATOR=$ROOT/$BUILD_DIR/bench/plan_generator
 source scripts/lib/pg_cluster.sh
 WORK=$(mktemp -d /tmp/tekro-plan-bench.XXXXXX)
 chmod 755 "$WORK"
-trap 'pg_cluster_stop; rm -rf -- "$WORK"' EXIT
+trap 'pg_cluster_stop; [[ -n ${KEEP_WORK:-} ]] || rm -rf -- "$WORK"' EXIT
 pg_cluster_start >/dev/null
 # Every statement of the benchmark databases goes to the server log, with
 # the database's name in front, so that tekro's COPY statements can be
