@@ -179,12 +179,17 @@ dump_results() {
     FROM messages WHERE plan_id = '$PLAN') TO '$dir/messages.compare'"
 }
 
+# Compares the rows of each result table, not their physical order: where
+# a row lands in a table's pages also depends on the free space the server
+# finds there (after autovacuum, say), which is no part of what tekro wrote.
 same_results() {
   local a=$1 b=$2 table differ=()
   for table in "${RESULT_TABLES[@]}"; do
     local file=$table.copy
     [[ $table != messages ]] || file=messages.compare
-    cmp -s "$a/$file" "$b/$file" || differ+=("$table")
+    LC_ALL=C sort "$a/$file" >"$a/$file.sorted"
+    LC_ALL=C sort "$b/$file" >"$b/$file.sorted"
+    cmp -s "$a/$file.sorted" "$b/$file.sorted" || differ+=("$table")
   done
   if ((${#differ[@]} == 0)); then
     echo "identical"
@@ -192,8 +197,10 @@ same_results() {
   fi
   echo "DIFFERENT: ${differ[*]}"
   for table in "${differ[@]}"; do
-    echo "    first differing lines of $table ($(diff "$a/$table.copy" "$b/$table.copy" | grep -c '^<') lines differ):"
-    diff "$a/$table.copy" "$b/$table.copy" | head -n 6 | cut -c1-400 | sed 's/^/      /'
+    local file=$table.copy
+    [[ $table != messages ]] || file=messages.compare
+    echo "    first differing rows of $table ($(diff "$a/$file.sorted" "$b/$file.sorted" | grep -c '^<') rows differ):"
+    diff "$a/$file.sorted" "$b/$file.sorted" | head -n 6 | cut -c1-400 | sed 's/^/      /'
   done
 }
 
