@@ -70,10 +70,14 @@ ALTER SYSTEM SET max_wal_size = '16GB';
 ALTER SYSTEM SET checkpoint_timeout = '1h';
 SELECT pg_reload_conf();
 SQL
-# Every timed step starts after a checkpoint, so that none of them pays for
-# the dirty pages of an earlier one; with a large WAL allowance no
-# checkpoint falls inside a step.
-checkpoint() { psql -X -q -v ON_ERROR_STOP=1 -d postgres -c CHECKPOINT; }
+# Every timed step starts after a checkpoint and a sync, so that none of
+# them pays for the dirty pages of an earlier one (in the server or in the
+# system's page cache); with a large WAL allowance no checkpoint falls
+# inside a step.
+checkpoint() {
+  psql -X -q -v ON_ERROR_STOP=1 -d postgres -c CHECKPOINT
+  sync
+}
 SERVER_LOG=$PG_CLUSTER_DIR/server.log
 
 q() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
@@ -303,6 +307,8 @@ e2e() {
   local t f
   t=$(best "${BENCH_TIMES[@]}") f=$(best "${BENCH_FLOORS[@]}")
   echo "  best tekro $t s, best floor $f s: tekro/floor $(ratio "$t" "$f"); median of the runs' ratios $(median "${BENCH_RATIOS[@]}") (target 1.3)"
+  t=$(median "${BENCH_TIMES[@]}") f=$(median "${BENCH_FLOORS[@]}")
+  echo "  median tekro $t s, median floor $f s: tekro/floor $(ratio "$t" "$f")"
 }
 
 scaling() {
