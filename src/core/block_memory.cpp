@@ -81,23 +81,61 @@ Prefaulter& prefaulter() {
   return *instance;
 }
 
+// Large blocks are cut from regions of address space mapped 64 MiB at a
+// time. Mapping, trimming and marking a region takes the process's memory
+// map for writing, which waits for the prefaulter's population step in
+// progress; once per region instead of once per block, that wait stays off
+// the loading and planning threads' way. Only what is touched takes memory,
+// and a block is unmapped on its own when freed.
+class Regions {
+ public:
+  char* take(size_t size) {
+    std::lock_guard lock(mutex_);
+    if (size_t(end_ - next_) < size) map_region(size);
+    char* block = next_;
+    next_ += size;
+    return block;
+  }
+
+ private:
+  static constexpr size_t REGION_BYTES = size_t(64) << 20;
+
+  // Maps a region of at least `size` bytes (a multiple of the huge page)
+  // that starts on a huge-page boundary, giving up what is left of the
+  // current one.
+  void map_region(size_t size) {
+    size_t region = size > REGION_BYTES ? size : REGION_BYTES;
+    void* mapped = mmap(nullptr, region + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<uintptr_t>(mapped);
+    uintptr_t aligned = round_up(start, HUGE_PAGE_BYTES);
+    if (aligned > start) munmap(mapped, aligned - start);
+    uintptr_t end = start + region + HUGE_PAGE_BYTES;
+    if (end > aligned + region) munmap(reinterpret_cast<void*>(aligned + region), end - (aligned + region));
+    // Only a hint: without transparent huge pages the blocks are mapped page by page.
+    madvise(reinterpret_cast<void*>(aligned), region, MADV_HUGEPAGE);
+    if (end_ > next_) munmap(next_, size_t(end_ - next_));
+    next_ = reinterpret_cast<char*>(aligned);
+    end_ = next_ + region;
+  }
+
+  std::mutex mutex_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+Regions& regions() {
+  static Regions* instance = new Regions;
+  return *instance;
+}
+
 }  // namespace
 
 void* allocate_block(size_t bytes, size_t alignment) {
   if (!is_large_block(bytes)) return ::operator new(bytes, std::align_val_t(alignment));
-  // Map one huge page more than needed and trim both ends, so that the
-  // block starts on a huge-page boundary.
+  // Whole huge pages, each block starting on a huge-page boundary.
   size_t size = round_up(bytes, HUGE_PAGE_BYTES);
-  void* mapped = mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  auto start = reinterpret_cast<uintptr_t>(mapped);
-  uintptr_t aligned = round_up(start, HUGE_PAGE_BYTES);
-  if (aligned > start) munmap(mapped, aligned - start);
-  uintptr_t end = start + size + HUGE_PAGE_BYTES;
-  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-  auto* block = reinterpret_cast<char*>(aligned);
-  // Only a hint: without transparent huge pages the block is mapped page by page.
-  madvise(block, size, MADV_HUGEPAGE);
+  char* block = regions().take(size);
   prefaulter().enqueue(block, size);
   return block;
 }

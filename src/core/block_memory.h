@@ -3,9 +3,9 @@
 // A large table is loaded into fresh memory, and on first touch every page
 // of it costs the kernel a fault and the zeroing of the page, which on a
 // large load costs more than parsing the rows. So blocks of 2 MiB and more
-// are taken straight from the system, aligned to 2 MiB and marked for
-// transparent huge pages (one fault per 2 MiB, where the kernel offers
-// them), and a background thread faults them in (MADV_POPULATE_WRITE)
+// are cut from regions taken from the system 64 MiB at a time, aligned to
+// 2 MiB and marked for transparent huge pages (one fault per 2 MiB, where
+// the kernel offers them), and a background thread faults them in (MADV_POPULATE_WRITE)
 // while the loading thread still fills the block before: the tables keep
 // one such block ahead (core/table.h, core/text.h). Smaller blocks come from
 // the ordinary allocator.
