@@ -184,7 +184,7 @@ void put_digits(char* end, uint32_t value, int width) {
 // Whole tables of date-times are written through here, so the usual case
 // (years 0 to 9999) is formatted by hand rather than by a formatting library.
 void NaiveDateTime::append_text(std::string& out) const {
-  int64_t days = secs >= 0 ? secs / SECS_PER_DAY : -((-secs + SECS_PER_DAY - 1) / SECS_PER_DAY);
+  int64_t days = days_since_epoch();
   int64_t secs_of_day = secs - days * SECS_PER_DAY;
   CivilDate date = civil_from_days(days);
   if (date.year >= 0 && date.year <= 9999) {

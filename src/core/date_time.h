@@ -15,6 +15,11 @@ namespace tekro {
 
 inline constexpr int64_t SECS_PER_DAY = 86400;
 
+// Whole days of a duration in seconds, truncated toward zero; 0 when absent.
+inline int32_t whole_days(const std::optional<int32_t>& secs) {
+  return secs ? static_cast<int32_t>(*secs / SECS_PER_DAY) : 0;
+}
+
 struct NaiveDateTime {
   int64_t secs = 0;    // seconds since 1970-01-01 00:00:00
   uint32_t nanos = 0;  // 0 .. 999'999'999

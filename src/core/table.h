@@ -229,8 +229,6 @@ class Table {
   TextArena& texts() { return *texts_; }
   // A copy of `bytes` in the table's arena.
   Text add_text(std::string_view bytes) { return texts_->add(bytes); }
-  // The arena itself, to share it with another table.
-  const std::shared_ptr<TextArena>& shared_texts() const { return texts_; }
 
  private:
   // Rows before chunk k.

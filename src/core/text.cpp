@@ -26,7 +26,6 @@ void TextArena::new_chunk(size_t at_least) {
   chunks_.push_back(chunk);
   pos_ = chunk.bytes;
   end_ = pos_ + chunk.size;
-  bytes_reserved_ += chunk.size;
   if (is_large_block(next_chunk_bytes_)) {
     spare_ = {static_cast<char*>(allocate_block(next_chunk_bytes_, 1)), next_chunk_bytes_};
     next_chunk_bytes_ = std::min(next_chunk_bytes_ * 2, MAX_CHUNK_BYTES);

@@ -77,9 +77,6 @@ class TextArena {
     return Text::of_stable({start, bytes.size()});
   }
 
-  // Bytes taken from the system, texts and unused chunk ends together.
-  size_t bytes_reserved() const { return bytes_reserved_; }
-
  private:
   // Chunks grow with the arena, so a small table stays small and a large
   // one needs few chunks.
@@ -99,7 +96,6 @@ class TextArena {
   char* pos_ = nullptr;
   char* end_ = nullptr;
   size_t next_chunk_bytes_ = FIRST_CHUNK_BYTES;
-  size_t bytes_reserved_ = 0;
 };
 
 }  // namespace tekro

@@ -120,7 +120,6 @@ class TransactionCtx {
     size_t line_number = 0;
     std::string_view line;
     const RowReader* reader = nullptr;
-    bool failed = false;
 
     RowLocation(std::string_view t, std::optional<std::string_view> c, const std::vector<std::string_view>& cols)
         : table(t), condition(c), columns(cols) {}

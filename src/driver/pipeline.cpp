@@ -32,11 +32,10 @@ void add_stage_row(const PlanParams& params, std::string_view stage, const Table
 }
 
 // The plan's time budget: the duration of each stage, logged together at
-// the end so that one line shows where a plan's time went. A stage that did
-// not run keeps "-".
+// the end so that one line shows where a plan's time went (loading and
+// post-processing time themselves, in LoadDurations). A stage that did not
+// run keeps "-".
 struct StageDurations {
-  std::string load = "-";
-  std::string postprocess = "-";
   std::string mrp = "-";
   std::string aps = "-";
   std::string write = "-";
@@ -70,6 +69,7 @@ void set_plan_status(Ctx& ctx_external, const Uid& plan_id, int32_t status) {
 void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& global_params, const PlanParams& params,
                   MetaData meta_data, MessagesData msg_data, const Uid& write_queue_id) {
   TimerInstant started = start_timer();
+  LoadDurations load_durations;
   StageDurations durations;
   TablesWriteQueue write_queue;
   TablesData tables_data;
@@ -78,10 +78,7 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     TransactionCtx transaction = ctx_external.start_transaction();
     write_queue = TablesWriteQueue::read_from_db(transaction, write_queue_id);
     add_stage_row(params, "reading_data", write_queue);
-    LoadDurations load_durations;
     tables_data = read_from_db(transaction, params, std::move(meta_data), std::move(msg_data), &load_durations);
-    durations.load = std::move(load_durations.load);
-    durations.postprocess = std::move(load_durations.postprocess);
     try {
       transaction.commit();
     } catch (const Error&) {
@@ -108,8 +105,8 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
   durations.write = stop_timer(write_started);
   set_plan_status(ctx_external, params.plan_id, PLAN_STATUS_WRITTEN);
   add_stage_row(params, "finished", write_queue);
-  TEKRO_LOG(1, "Длительность этапов: загрузка {}, постобработка {}, MRP {}, APS {}, запись {}", durations.load,
-            durations.postprocess, durations.mrp, durations.aps, durations.write);
+  TEKRO_LOG(1, "Длительность этапов: загрузка {}, постобработка {}, MRP {}, APS {}, запись {}", load_durations.load,
+            load_durations.postprocess, durations.mrp, durations.aps, durations.write);
   TEKRO_LOG(1, "План обработан. Длительность: {}", stop_timer(started));
 }
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/hash.h"
 #include "core/index.h"
 #include "core/uid.h"
 #include "tables/links.h"
@@ -19,8 +18,6 @@ struct ItemKey {
   Uid characteristic_id;
   // Every item-key-department of this item key, ascending.
   std::vector<Idx<ItemKeyDept>> item_key_dept_indices;
-  // The departments at which this item key has an item-key-department.
-  HashSet<Idx<Dept>> dept_indices;
 };
 
 }  // namespace tekro

@@ -26,7 +26,6 @@ int32_t piece_level_max(const std::optional<int32_t>& current, int32_t level) {
 }
 
 // The piece's quantity in the column of its resource type; transfers fill none.
-template <class Row>
 void set_qty_by_type(int32_t resource_type, int64_t qty, int64_t& stock, int64_t& current_purchase,
                      int64_t& current_batch, int64_t& new_purchase, int64_t& new_batch) {
   switch (resource_type) {
@@ -315,7 +314,7 @@ size_t create_resource_piece_mrp(TablesData& data, size_t res_i, size_t build_i,
   piece.build_type = build.build_type;
   piece.build_type_id = build.build_type_id;
   if (basis_req_piece_i) piece.mrp_level = data.requirement_pieces[*basis_req_piece_i].mrp_level;
-  set_qty_by_type<ResourcePiece>(res.resource_type, qty, piece.qty_stock, piece.qty_current_purchase,
+  set_qty_by_type(res.resource_type, qty, piece.qty_stock, piece.qty_current_purchase,
                                  piece.qty_current_batch, piece.qty_new_purchase, piece.qty_new_batch);
   piece.resource_i = Idx<Resource>(res_i);
   piece.build_i = Idx<Build>(build_i);
@@ -391,14 +390,12 @@ void create_reserve_mrp(TablesData& data, const PlanParams& params, size_t req_p
   reserve.total_shortage_after_qty = req_piece_shortage_qty - req_qty;
   reserve.resource_before_qty = res.after_qty;
   reserve.resource_after_qty = res.after_qty - res_qty;
-  set_qty_by_type<Reserve>(res.resource_type, res_qty, reserve.stock_qty, reserve.current_purchase_qty,
+  set_qty_by_type(res.resource_type, res_qty, reserve.stock_qty, reserve.current_purchase_qty,
                            reserve.current_batch_qty, reserve.new_purchase_qty, reserve.new_batch_qty);
   reserve.tech_loss_qty = state.tech_loss_qty_to_write_in_reserves;
   reserve.resource_growth_qty = state.res_growth_qty_to_write_in_reserves;
   reserve.requirement_piece_i = Idx<RequirementPiece>(req_piece_i);
   reserve.resource_piece_i = Idx<ResourcePiece>(res_piece_i);
-  reserve.mrp_scheme_i_optional = req.mrp_scheme_i_optional;
-  reserve.is_res_type_transfer = is_transfer;
   data.reserves_mrp.push_back(reserve);
 
   state.tech_loss_qty_to_write_in_reserves = 0;

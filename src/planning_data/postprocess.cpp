@@ -40,13 +40,13 @@ constexpr int32_t PROVIDING_TRANSFER = 3;
 // Numbers keys 0, 1, 2, ... in first-seen order and remembers them in that
 // order, so that the records made from them never depend on the order of a
 // hash container.
-template <class Key>
+template <class Key, class Number = size_t>
 struct KeyNumbering {
-  DenseIndex<Key> index;
+  HashMap<Key, Number> index;
   std::vector<Key> keys;
 
-  size_t number(const Key& key) {
-    auto [it, inserted] = index.try_emplace(key, keys.size());
+  Number number(const Key& key) {
+    auto [it, inserted] = index.try_emplace(key, Number(keys.size()));
     if (inserted) keys.push_back(key);
     return it->second;
   }
@@ -87,19 +87,13 @@ std::vector<uint32_t> stable_sort_rows(Table<Row>& rows, KeyFn key) {
   return order;
 }
 
-const Uid& type_uid_or_stop(const HashMap<int32_t, Uid>& type_to_uid, int32_t type) {
-  auto it = type_to_uid.find(type);
-  if (it == type_to_uid.end()) fatal(MISSING_KEY_MESSAGE);
-  return it->second;
-}
-
 }  // namespace
 
 size_t create_artificial_build(TablesData& data, int32_t build_id, int32_t build_type) {
   Build build;
   build.build_id = build_id;
   build.build_type = build_type;
-  build.build_type_id = type_uid_or_stop(data.meta_data.build_type_to_uid, build_type);
+  build.build_type_id = find_or_stop(data.meta_data.build_type_to_uid, build_type);
   data.builds.push_back(std::move(build));
   return data.builds.size() - 1;
 }
@@ -258,11 +252,12 @@ void generate_dept_indices(TablesData& data) {
 void generate_item_key_depts(TablesData& data) {
   TEKRO_LOG(1, "Создание ключей на пары (ключ изделия, подразделение)...");
   TimerInstant started = start_timer();
-  KeyNumbering<std::pair<Idx<ItemKey>, Idx<Dept>>> numbering;
+  // The numbering's own map becomes the lookup of item-key-departments.
+  KeyNumbering<std::pair<Idx<ItemKey>, Idx<Dept>>, Idx<ItemKeyDept>> numbering;
   auto number = [&](Idx<ItemKey> item_key_i, std::string_view key_what, Idx<Dept> dept_i, std::string_view dept_what) {
     item_key_i.get(key_what);
     dept_i.get(dept_what);
-    return Idx<ItemKeyDept>(numbering.number({item_key_i, dept_i}));
+    return numbering.number({item_key_i, dept_i});
   };
   for (MrpSchemeRaw& row : data.mrp_schemes_raw) {
     if (!row.dept_i_optional) continue;
@@ -292,8 +287,6 @@ void generate_item_key_depts(TablesData& data) {
   }
 
   data.item_key_depts.clear();
-  data.item_key_depts_index_table.clear();
-  data.item_key_depts_index_table.reserve(numbering.keys.size());
   for (size_t i = 0; i < numbering.keys.size(); ++i) {
     const auto [item_key_i, dept_i] = numbering.keys[i];
     ItemKey& key = data.item_keys[item_key_i];
@@ -304,9 +297,8 @@ void generate_item_key_depts(TablesData& data) {
                                                                           .item_key_i = item_key_i,
                                                                           .dept_i = dept_i});
     key.item_key_dept_indices.push_back(ikd_i);
-    key.dept_indices.insert(dept_i);
-    data.item_key_depts_index_table.emplace(numbering.keys[i], ikd_i);
   }
+  data.item_key_depts_index_table = std::move(numbering.index);
 
   // A substitution without a department holds at every department where
   // both of its item keys are planned.
@@ -317,9 +309,8 @@ void generate_item_key_depts(TablesData& data) {
       data.item_key_depts[*row.item_key_dept_i1_optional].substitution_indices1.push_back(sub_i);
       continue;
     }
-    const ItemKey& key2 = data.item_keys[row.item_key_i2];
     for (Idx<ItemKeyDept> ikd : data.item_keys[row.item_key_i1].item_key_dept_indices)
-      if (key2.dept_indices.contains(data.item_key_depts[ikd].dept_i))
+      if (data.item_key_depts_index_table.contains({row.item_key_i2, data.item_key_depts[ikd].dept_i}))
         data.item_key_depts[ikd].substitution_indices1.push_back(sub_i);
   }
   TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
@@ -347,13 +338,13 @@ void postprocess_tables(TablesData& data, const PlanParams&) {
     if (res.resource_type >= RESOURCE_TYPE_NEW_PURCHASE && res.resource_type <= RESOURCE_TYPE_NEW_TRANSFER)
       fatal_fmt("В MRP передан новый ресурс. Это ошибка в коде программы, обратитесь к разработчику. resource_id = {}.",
                 res.resource_id);
-    res.resource_type_id = type_uid_or_stop(data.meta_data.resource_type_to_uid, res.resource_type);
+    res.resource_type_id = find_or_stop(data.meta_data.resource_type_to_uid, res.resource_type);
     ItemKeyDept& ikd = data.item_key_depts[TEKRO_INDEX(res.item_key_dept_i)];
     ikd.resource_indices.push_back(Idx<Resource>(i));
     res.mrp_scheme_i_optional = ikd.mrp_scheme_i_optional;
     if (res.mrp_scheme_i_optional) data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
   }
-  for (Build& build : data.builds) build.build_type_id = type_uid_or_stop(data.meta_data.build_type_to_uid, build.build_type);
+  for (Build& build : data.builds) build.build_type_id = find_or_stop(data.meta_data.build_type_to_uid, build.build_type);
 }
 
 void postprocess_and_index(TablesData& data, const PlanParams& params) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/date_time.h"
 #include "core/fixed_point.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
@@ -29,8 +30,6 @@ struct ResourceRow {
     static const ResourceState empty;
     return empty;
   }
-
-  static int32_t days_of(const std::optional<int32_t>& secs) { return secs ? *secs / 86400 : 0; }
 
   template <class W>
   void write_row_common(W& w, const PlanParams& params, bool, int32_t variant_id) const {
@@ -74,8 +73,8 @@ struct ResourceRow {
     w.put("early_start_proximity_indicator", s.early_start_proximity_indicator.value_or(0));
     w.put("early_manufacturing_start_proximity_indicator", s.early_manufacturing_start_proximity_indicator.value_or(0));
     w.put("begin_date_proximity_indicator", s.begin_date_proximity_indicator.value_or(0));
-    w.put("duration_days", days_of(s.duration_secs));
-    w.put("time_buffer_days", days_of(s.time_buffer_secs));
+    w.put("duration_days", whole_days(s.duration_secs));
+    w.put("time_buffer_days", whole_days(s.time_buffer_secs));
     w.put("current_plan_worktime", s.current_plan_worktime);
     w.put("current_complete_percent",
           mul_div_round_or_0(100 * params.complete_percent_multiplier, s.current_fact_worktime, s.current_plan_worktime));

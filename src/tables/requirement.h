@@ -122,10 +122,10 @@ struct Requirement {
     w.put("required_date", required_date);
     w.put("early_start", early_start);
     w.put("early_manufacturing_start", early_manufacturing_start);
-    w.put("total_duration_days", days_of(total_duration_secs));
-    w.put("total_duration_manufacturing_days", days_of(total_duration_manufacturing_secs));
-    w.put("total_time_buffer_days", days_of(total_time_buffer_secs));
-    w.put("total_time_manufacturing_buffer_days", days_of(total_time_manufacturing_buffer_secs));
+    w.put("total_duration_days", whole_days(total_duration_secs));
+    w.put("total_duration_manufacturing_days", whole_days(total_duration_manufacturing_secs));
+    w.put("total_time_buffer_days", whole_days(total_time_buffer_secs));
+    w.put("total_time_manufacturing_buffer_days", whole_days(total_time_manufacturing_buffer_secs));
     w.put("early_start_proximity_indicator", early_start_proximity_indicator.value_or(0));
     w.put("early_manufacturing_start_proximity_indicator", early_manufacturing_start_proximity_indicator.value_or(0));
     w.put("required_date_proximity_indicator", required_date_proximity_indicator.value_or(0));
@@ -179,9 +179,6 @@ struct Requirement {
           std::min(999 * params.complete_percent_multiplier,
                    mul_div_round_or_0(hundred, accum_fact_worktime + accum_stock_worktime, accum_norm_worktime)));
   }
-
-  // Whole days of a duration, truncated toward zero; 0 when absent.
-  static int32_t days_of(const std::optional<int32_t>& secs) { return secs ? *secs / 86400 : 0; }
 };
 
 }  // namespace tekro

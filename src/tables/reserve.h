@@ -16,7 +16,6 @@ namespace tekro {
 
 struct RequirementPiece;
 struct ResourcePiece;
-struct MrpScheme;
 
 // The technical-loss percentage column: the reserve has no value for it.
 inline constexpr int32_t RESERVE_TECH_LOSSES_PERCENT = -1;
@@ -48,8 +47,6 @@ struct Reserve {
   int64_t resource_growth_qty = 0;
   Idx<RequirementPiece> requirement_piece_i;  // unset in a condensed reserve
   Idx<ResourcePiece> resource_piece_i;        // likewise
-  OptIdx<MrpScheme> mrp_scheme_i_optional;
-  bool is_res_type_transfer = false;
 
   template <class W>
   void write_row_common(W& w, const PlanParams& params, bool, int32_t variant_id) const {

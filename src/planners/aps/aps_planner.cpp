@@ -105,17 +105,16 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   Resource& res = data.resources_aps[res_i];
   ResourceState& state = data.resources_aps_state[res_i];
   NaiveDateTime date = *res.begin_date;
-  // A copy: placing an operation appends to other tables.
-  const std::vector<Idx<ResourceOperation>> op_indices = state.resource_operation_indices;
-  for (Idx<ResourceOperation> op_i : op_indices) {
+  // Placing an operation only appends workload rows, so the resource, its
+  // state and its list of operations stay where they are.
+  for (Idx<ResourceOperation> op_i : state.resource_operation_indices) {
     reallocate_operation_and_update_dates(data, params, op_i, date, schedules);
     // An operation that kept its MRP dates at the horizon may end before
     // `date`; the next one never starts earlier than this one's start.
     date = std::max(date, data.resource_operations_aps[op_i].end_date);
   }
-  Resource& moved = data.resources_aps[res_i];
-  moved.end_date = date;
-  data.resources_aps_state[res_i].duration_secs = secs_between(*moved.begin_date, date);
+  res.end_date = date;
+  state.duration_secs = secs_between(*res.begin_date, date);
 }
 
 void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,

@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "messages/message_types.h"
+#include "planners/mrp/mrp_planner.h"
 #include "planning_data/mrp_records.h"
 #include "planning_data/positions.h"
 #include "planning_data/tables_data.h"
@@ -14,14 +15,14 @@ namespace {
 
 constexpr uint32_t NO_PARENT = UINT32_MAX;
 
-size_t ikd_of(const TablesData& data, size_t item_key_i, size_t dept_i) {
+}  // namespace
+
+size_t item_key_dept_of(const TablesData& data, size_t item_key_i, size_t dept_i) {
   auto it = data.item_key_depts_index_table.find(std::pair{Idx<ItemKey>(item_key_i), Idx<Dept>(dept_i)});
   if (it == data.item_key_depts_index_table.end())
     fatal_fmt("no entry found for key: item key {}, department {}", item_key_i, dept_i);
   return pos(it->second);
 }
-
-}  // namespace
 
 Dsu::Dsu(size_t n) : link(n) {
   for (size_t i = 0; i < n; ++i) link[i] = static_cast<uint32_t>(i);
@@ -50,7 +51,7 @@ Dsu get_substitutions_dsu(const TablesData& data) {
     const ItemKeyDept& ikd = data.item_key_depts[i];
     for (auto s : ikd.substitution_indices1) {
       const Substitution& sub = data.substitutions[pos(s)];
-      dsu.unite(i, ikd_of(data, pos(sub.item_key_i2), pos(ikd.dept_i)));
+      dsu.unite(i, item_key_dept_of(data, pos(sub.item_key_i2), pos(ikd.dept_i)));
     }
   }
   return dsu;
@@ -66,10 +67,10 @@ Graph get_raw_dependency_graph(const TablesData& data, Dsu& dsu) {
     if (batch == nullptr) continue;
     const size_t from = pos(scheme.item_key_dept_i);
     if (!batch->is_manufacturing) {
-      add_edge(from, ikd_of(data, pos(scheme.item_key_i), pos(scheme.source_dept_i)));
+      add_edge(from, item_key_dept_of(data, pos(scheme.item_key_i), pos(scheme.source_dept_i)));
     } else if (std::optional<size_t> bom_i = opt_pos(batch->bom_i_optional)) {
       for (auto line_i : data.boms[*bom_i].bom_material_indices)
-        add_edge(from, ikd_of(data, pos(data.bom_materials[pos(line_i)].item_key_i), pos(scheme.dept_i)));
+        add_edge(from, item_key_dept_of(data, pos(data.bom_materials[pos(line_i)].item_key_i), pos(scheme.dept_i)));
     }
   }
   // The explosion of current batches and transfers takes their components
@@ -79,8 +80,8 @@ Graph get_raw_dependency_graph(const TablesData& data, Dsu& dsu) {
     const size_t from = pos(res.item_key_dept_i);
     const size_t child_dept = res.source_dept_i_optional ? pos(*res.source_dept_i_optional) : pos(res.dept_i);
     for (auto m : res.batch_material_indices)
-      add_edge(from, ikd_of(data, pos(data.batch_materials[pos(m)].item_key_i), child_dept));
-    if (res.resource_type == RES_TYPE_CURRENT_TRANSFER) add_edge(from, ikd_of(data, pos(res.item_key_i), child_dept));
+      add_edge(from, item_key_dept_of(data, pos(data.batch_materials[pos(m)].item_key_i), child_dept));
+    if (res.resource_type == RES_TYPE_CURRENT_TRANSFER) add_edge(from, item_key_dept_of(data, pos(res.item_key_i), child_dept));
   }
   // Duplicates out, first insertion kept.
   std::vector<uint32_t> seen(graph.size(), UINT32_MAX);

@@ -105,6 +105,11 @@ inline constexpr int32_t REQ_PIECE_PASS_LIMIT = 199;
 // The whole MRP of the plan held in `data`.
 void run_mrp(TablesData& data, const PlanParams& params);
 
+// The item-key-department of item key `item_key_i` at department `dept_i`.
+// Every pair the MRP asks for was numbered when the plan was loaded, so a
+// missing one stops the run (dependency_layers.cpp).
+size_t item_key_dept_of(const TablesData& data, size_t item_key_i, size_t dept_i);
+
 // Steps of the run.
 void create_requirements_for_builds(TablesData& data, const PlanParams& params);
 MainLoopState get_main_loop_state(TablesData& data, const PlanParams& params);

@@ -46,10 +46,7 @@ struct ComponentLine {
 std::optional<size_t> child_item_key_dept(TablesData& data, size_t res_i, size_t item_key_i) {
   const Resource& res = data.resources_mrp[res_i];
   const size_t dept_i = res.source_dept_i_optional ? pos(*res.source_dept_i_optional) : pos(res.dept_i);
-  auto it = data.item_key_depts_index_table.find(std::pair{Idx<ItemKey>(item_key_i), Idx<Dept>(dept_i)});
-  if (it == data.item_key_depts_index_table.end())
-    fatal_fmt("no entry found for key: item key {}, department {}", item_key_i, dept_i);
-  const size_t child = pos(it->second);
+  const size_t child = item_key_dept_of(data, item_key_i, dept_i);
   const std::optional<size_t> parent_layer = opt_pos(data.item_key_depts[pos(res.item_key_dept_i)].mrp_layer_i);
   const std::optional<size_t> child_layer = opt_pos(data.item_key_depts[child].mrp_layer_i);
   if (child_layer && (!parent_layer || *parent_layer < *child_layer)) return child;
@@ -122,15 +119,16 @@ void create_requirements_for_new_batch(TablesData& data, const PlanParams& param
   const std::optional<NaiveDateTime> date = explosion_date(res);
   if (!date) return;
   const int64_t n = params.norm_multiplier;
+  // Making requirements and their pieces adds no resource and no resource
+  // piece, so the resource and its list of pieces stay as they are.
+  const std::vector<Idx<ResourcePiece>>& pieces = data.resources_mrp_state[res_i].resource_piece_indices;
   for (const ComponentLine& line : lines) {
     const std::optional<size_t> child = child_item_key_dept(data, res_i, line.item_key_i);
     if (!child) continue;
-    const Resource& p = data.resources_mrp[res_i];
-    const int64_t total = apply_norm(p.reserved_qty, line.norm, line.norm_base, n);
+    const int64_t total = apply_norm(res.reserved_qty, line.norm, line.norm_base, n);
     const size_t req_i = create_requirement_mrp(
         data, params, *child, *date, total, total,
         RequirementBasis{RequirementBasis::Resource{Idx<Resource>(res_i), line.norm, line.norm_base}});
-    const std::vector<Idx<ResourcePiece>> pieces = data.resources_mrp_state[res_i].resource_piece_indices;
     if (pieces.empty()) continue;
     std::vector<int64_t> shares;
     shares.reserve(pieces.size());
@@ -168,16 +166,16 @@ void create_requirements_for_current_batch(TablesData& data, const PlanParams& p
   const std::optional<NaiveDateTime> date = explosion_date(res);
   if (!date) return;
   const int64_t n = params.norm_multiplier;
+  // As for new batches: the resource and its list of pieces stay as they are.
+  const std::vector<Idx<ResourcePiece>>& pieces = data.resources_mrp_state[res_i].resource_piece_indices;
   for (const ComponentLine& line : lines) {
     const std::optional<size_t> child = child_item_key_dept(data, res_i, line.item_key_i);
     if (!child) continue;
-    const Resource& p = data.resources_mrp[res_i];
     const int64_t o = line.ordered_qty;
     const int64_t q = line.required_qty;
-    const int64_t norm = mul_div_round(o, n, p.reserved_qty);
+    const int64_t norm = mul_div_round(o, n, res.reserved_qty);
     const size_t req_i = create_requirement_mrp(data, params, *child, *date, o, q,
                                                 RequirementBasis{RequirementBasis::Resource{Idx<Resource>(res_i), norm, 1}});
-    const std::vector<Idx<ResourcePiece>> pieces = data.resources_mrp_state[res_i].resource_piece_indices;
     if (pieces.empty()) continue;
     std::vector<int64_t> ordered;
     ordered.reserve(pieces.size());

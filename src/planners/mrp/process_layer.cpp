@@ -208,11 +208,7 @@ bool try_substitute_resource_for_req_piece(TablesData& data, const PlanParams& p
     if (sub.item_key_dept_i2_optional) {
       target = pos(*sub.item_key_dept_i2_optional);
     } else {
-      auto it = data.item_key_depts_index_table.find(
-          std::pair{Idx<ItemKey>(pos(sub.item_key_i2)), Idx<Dept>(piece.dept_i)});
-      if (it == data.item_key_depts_index_table.end())
-        fatal_fmt("no entry found for key: item key {}, department {}", pos(sub.item_key_i2), piece.dept_i);
-      target = pos(it->second);
+      target = item_key_dept_of(data, pos(sub.item_key_i2), piece.dept_i);
     }
     ResourceQueue& queue = piece.item_key_dept_current_resource_indices[target];
     drop_used_up_fronts(data, queue);
