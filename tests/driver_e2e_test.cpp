@@ -9,10 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +18,10 @@
 
 #include <fmt/format.h>
 
-#include "db/ctx.h"
-#include "db/internal_schema.h"
-#include "db/read_metadata.h"
 #include "messages/object_types.h"
 #include "params/global_params.h"
 #include "support/db_params.h"
 #include "support/pg_test_db.h"
-#include "support/source_files.h"
 #include "support/tekro_process.h"
 #include "support/temp_dir.h"
 
@@ -48,15 +41,6 @@ constexpr const char* PASSWORD = testing::TEST_PASSWORD;
 using testing::global_params_text;
 using testing::run_tekro;
 using testing::RunResult;
-using testing::source_dir;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What every run prints first: the argument list, the object-type codes
 // and an empty line.
@@ -88,56 +72,7 @@ class DriverStartupTest : public ::testing::Test {
 // The reference schema and the sample plan in the external database, an
 // internal database for the tests that write one, and the default plan
 // parameters file.
-class DriverE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir.write("default_plan_params.toml", read_file(source_dir() + "/config/default_plan_params.toml"));
-  }
-
-  // Creates the internal database's tables from the sample's metadata.
-  void create_internal_db() {
-    auto ctx = Ctx::connect_to_external_db(testing::global_params_for(external));
-    read_metadata_from_db(*ctx);
-    auto internal_ctx = Ctx::connect_to_internal_db_if_needed(testing::global_params_for(external, &internal()),
-                                                              ctx->meta_data.clone());
-    create_internal_schema(internal_ctx->client(), ctx->meta_data);
-  }
-
-  void write_global_params(bool with_internal, int text_log_level = 1, std::string_view user = "") {
-    GlobalParams g = testing::global_params_for(external, with_internal ? &internal() : nullptr);
-    if (!user.empty()) g.external_pg_user = user;
-    dir.write("global_params.toml", global_params_text(g, text_log_level));
-  }
-
-  std::string plan_status() {
-    return *external.query_rows(fmt::format("SELECT status FROM plans WHERE plan_id = '{}'", PLAN)).at(0).at(0);
-  }
-
-  // queue_id and name of the plan's statistics rows, in queue order.
-  Rows statistics() {
-    return external.query_rows(
-        fmt::format("SELECT queue_id::text, table_pg_name FROM plan_statistics WHERE plan_id = '{}' "
-                    "ORDER BY plan_statistics.queue_id",
-                    PLAN));
-  }
-
-  std::string internal_table(std::string_view table_pg_name) {
-    return *external.query_rows(fmt::format("SELECT table_1c_name FROM meta_tables WHERE table_pg_name = '{}'",
-                                            table_pg_name))
-                .at(0)
-                .at(0);
-  }
-
-  // The internal database, made when a test first asks for it.
-  PgTestDb& internal() {
-    if (!internal_db) internal_db.emplace();
-    return *internal_db;
-  }
-
-  PgTestDb external{testing::SAMPLE_PLAN};
-  std::optional<PgTestDb> internal_db;
-  testing::TempDir dir;
-};
+class DriverE2eTest : public testing::SamplePlanTest {};
 
 TEST_F(DriverStartupTest, ArgumentWithoutEqualsStopsBeforeAnyFileIsRead) {
   write_global_params();

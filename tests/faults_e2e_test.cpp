@@ -82,11 +82,11 @@ class FaultsE2eTest : public testing::SamplePlanTest {
     std::string table = internal_table(table_pg_name);
     std::string skipped = "''";
     for (const std::string& field : skipped_fields) skipped += fmt::format(", '{}'", internal_field(table_pg_name, field));
-    Rows columns = internal.query_rows(
+    Rows columns = internal().query_rows(
         fmt::format("SELECT string_agg(quote_ident(column_name), ',' ORDER BY ordinal_position) "
                     "FROM information_schema.columns WHERE table_name = '{}' AND column_name NOT IN ({})",
                     table, skipped));
-    return format_rows(internal.query_rows(
+    return format_rows(internal().query_rows(
         fmt::format("SELECT {0} FROM \"{1}\" WHERE {2} ORDER BY {0}", *columns.at(0).at(0), table, where)));
   }
 
@@ -130,7 +130,7 @@ class FaultsE2eTest : public testing::SamplePlanTest {
         "DELETE FROM plan_statistics; DELETE FROM plan_text_log;");
     external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id IN ('{}', '{}')", PLAN, SECOND_PLAN));
     for (std::string_view table : {"messages", "message_references", "message_types", "plan_statistics"})
-      internal.exec(fmt::format("DELETE FROM \"{}\"", internal_table(table)));
+      internal().exec(fmt::format("DELETE FROM \"{}\"", internal_table(table)));
   }
 
   std::string count_text(PgTestDb& db, const std::string& sql) { return *db.query_rows(sql).at(0).at(0); }
@@ -159,7 +159,7 @@ class FaultsE2eTest : public testing::SamplePlanTest {
   // No session of the killed program is left in either database, so every
   // transaction it had open has been rolled back.
   void wait_for_sessions_to_end() {
-    for (PgTestDb* db : {&external, &internal})
+    for (PgTestDb* db : {&external, &internal()})
       ASSERT_TRUE(wait_until(
           [&] {
             return count_text(*db,
@@ -187,7 +187,7 @@ class FaultsE2eTest : public testing::SamplePlanTest {
     std::vector<std::string> counts;
     for (std::string_view table : {"messages", "message_references", "message_types"}) {
       counts.push_back(count_text(external, fmt::format("SELECT count(*) FROM {}", table)));
-      counts.push_back(count_text(internal, fmt::format("SELECT count(*) FROM \"{}\"", internal_table(table))));
+      counts.push_back(count_text(internal(), fmt::format("SELECT count(*) FROM \"{}\"", internal_table(table))));
     }
     return counts;
   }

@@ -123,14 +123,19 @@ void SamplePlanTest::create_internal_db() {
   auto ctx = Ctx::connect_to_external_db(global_params_for(external));
   read_metadata_from_db(*ctx);
   auto internal_ctx =
-      Ctx::connect_to_internal_db_if_needed(global_params_for(external, &internal), ctx->meta_data.clone());
+      Ctx::connect_to_internal_db_if_needed(global_params_for(external, &internal()), ctx->meta_data.clone());
   create_internal_schema(internal_ctx->client(), ctx->meta_data);
 }
 
 void SamplePlanTest::write_global_params(bool with_internal, int text_log_level, std::string_view user) {
-  GlobalParams g = global_params_for(external, with_internal ? &internal : nullptr);
+  GlobalParams g = global_params_for(external, with_internal ? &internal() : nullptr);
   if (!user.empty()) g.external_pg_user = user;
   dir.write("global_params.toml", global_params_text(g, text_log_level));
+}
+
+PgTestDb& SamplePlanTest::internal() {
+  if (!internal_db) internal_db.emplace();
+  return *internal_db;
 }
 
 std::vector<std::string> SamplePlanTest::sample_args() {

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,8 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 std::string global_params_text(const GlobalParams& g, int text_log_level);
 
 // The sample plan (a copy of the template of db/external.sql and db/sample)
-// in `external`, an empty `internal` database, and the default plan
-// parameters file in `dir`.
+// in `external`, an empty internal database made when a test first asks for
+// it, and the default plan parameters file in `dir`.
 class SamplePlanTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -91,8 +92,11 @@ class SamplePlanTest : public ::testing::Test {
   // The platform name of a table in the internal database.
   std::string internal_table(std::string_view table_pg_name);
 
+  // The internal database, made when a test first asks for it.
+  PgTestDb& internal();
+
   PgTestDb external{SAMPLE_PLAN};
-  PgTestDb internal;
+  std::optional<PgTestDb> internal_db;
   TempDir dir;
 };
 
