@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/row_writer.h"
+#include "params/plan_sections.h"
 #include "planners/mrp/mrp_planner.h"
 #include "support/mrp_fixture.h"
 #include "planning_data/resource_row.h"
@@ -22,6 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::dept_uid;
+using testing::external_rows_text;
 using testing::item_uid;
 using testing::DAY1;
 using testing::day;
@@ -523,16 +524,6 @@ TEST(MrpOperationsTest, CurrentBatchWorksOnlyWhatIsLeft) {
 
 // ---- the same plan twice ----------------------------------------------------
 
-template <class Rows>
-std::string external_text(const Rows& rows, const PlanParams& params) {
-  RowWriterExternal w;
-  for (const auto& row : rows) {
-    write_row(row, w, params, false, 2, false);
-    w.new_line();
-  }
-  return w.buf;
-}
-
 void mixed_plan(MrpRunFixture& f) {
   for (int i : {1, 2, 3, 4}) f.add_item(i);
   f.make(1, {{2, 3}, {3, 1}}).consolidation_period_secs = 3 * 86400;
@@ -552,9 +543,9 @@ std::string all_result_text(MrpRunFixture& f) {
   std::vector<ResourceRow> resources;
   for (size_t i = 0; i < f.data.resources_mrp.size(); ++i)
     resources.push_back(ResourceRow{&f.data.resources_mrp[i], &f.data.resources_mrp_state[i]});
-  return external_text(f.data.requirements_mrp, f.params) + external_text(resources, f.params) +
-         external_text(f.data.reserves_mrp, f.params) + external_text(f.data.requirement_pieces, f.params) +
-         external_text(f.data.resource_pieces, f.params) + external_text(f.data.resource_operations_mrp, f.params);
+  auto text = [&](const auto& rows) { return external_rows_text(rows, f.params, SECTION_MRP); };
+  return text(f.data.requirements_mrp) + text(resources) + text(f.data.reserves_mrp) +
+         text(f.data.requirement_pieces) + text(f.data.resource_pieces) + text(f.data.resource_operations_mrp);
 }
 
 TEST(MrpRunTest, SamePlanTwiceGivesTheSameRows) {

@@ -89,27 +89,13 @@ void ApsFixture::run() {
   run_aps(data, params);
 }
 
-namespace {
-
-template <class Rows>
-void append_rows(std::string& out, const Rows& rows, const PlanParams& params, int32_t variant_id) {
-  RowWriterExternal writer;
-  for (const auto& row : rows) {
-    write_row(row, writer, params, false, variant_id, false);
-    writer.new_line();
-  }
-  out += writer.buf;
-}
-
-}  // namespace
-
 std::string workload_tables_text(const TablesData& data, const PlanParams& params) {
   std::string out;
-  append_rows(out, data.wcg_operation_workload, params, SECTION_APS);
+  out += external_rows_text(data.wcg_operation_workload, params, SECTION_APS);
   out += "--\n";
-  append_rows(out, data.wcg_workload, params, SECTION_APS);
+  out += external_rows_text(data.wcg_workload, params, SECTION_APS);
   out += "--\n";
-  append_rows(out, data.wcg_workload_matrix, params, SECTION_MRP);
+  out += external_rows_text(data.wcg_workload_matrix, params, SECTION_MRP);
   return out;
 }
 

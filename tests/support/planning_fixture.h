@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/row_writer.h"
 #include "core/uid.h"
 #include "params/plan_params.h"
 #include "planning_data/tables_data.h"
@@ -82,6 +83,17 @@ std::vector<size_t> positions(const std::vector<Idx<T>>& indices) {
   std::vector<size_t> out;
   for (Idx<T> index : indices) out.push_back(index.raw());
   return out;
+}
+
+// `rows` as the external database's COPY text, one line each.
+template <class Rows>
+std::string external_rows_text(const Rows& rows, const PlanParams& params, int32_t variant_id) {
+  RowWriterExternal writer;
+  for (const auto& row : rows) {
+    write_row(row, writer, params, false, variant_id, false);
+    writer.new_line();
+  }
+  return writer.buf;
 }
 
 // "code:text" of an identifier object, for the expected message texts.
