@@ -13,14 +13,9 @@
 #include <fmt/format.h>
 
 #include "db/ctx.h"
-#include "db/internal_schema.h"
-#include "db/read_metadata.h"
-#include "params/global_params.h"
-#include "messages/logging_client.h"
 #include "support/aps_fixture.h"
-#include "support/db_params.h"
 #include "support/pg_test_db.h"
-#include "support/source_files.h"
+#include "support/result_db_fixture.h"
 #include "writing/result_stage.h"
 #include "writing/tables_write_queue.h"
 
@@ -30,21 +25,8 @@ namespace {
 using testing::ApsFixture;
 using testing::at;
 using testing::PgTestDb;
+using testing::queue_row;
 using testing::Rows;
-
-TableQueueRow queue_row(int32_t line, std::string name, std::string section, bool is_extension = false) {
-  TableQueueRow row;
-  row.line_number = line;
-  row.queue_number = 1;
-  row.table_pg_name = std::move(name);
-  row.section = std::move(section);
-  row.variant_id = section_code_to_variant_id(row.section);
-  row.is_table = true;
-  row.write_external = true;
-  row.write_internal = true;
-  row.is_extension = is_extension;
-  return row;
-}
 
 const std::vector<TableQueueRow> APS_QUEUE = {
     queue_row(1, "requirements", "APS"),        queue_row(2, "requirements", "APS", true),
@@ -54,20 +36,9 @@ const std::vector<TableQueueRow> APS_QUEUE = {
     queue_row(9, "resource_operations", "MRP"), queue_row(10, "resources", "MRP"),
 };
 
-class ApsResultTablesTest : public ::testing::Test {
+class ApsResultTablesTest : public testing::ResultDbTest {
  protected:
-  void SetUp() override {
-    reset_global_logging_client_for_tests();
-    external_db.exec(testing::read_source_file("db/external.sql"));
-    external_db.exec(testing::read_source_file("db/sample/sample_plan.sql"));
-    global = testing::global_params_for(external_db, &internal_db);
-    external = Ctx::connect_to_external_db(global);
-    read_metadata_from_db(*external);
-    internal = Ctx::connect_to_internal_db_if_needed(global, external->meta_data.clone());
-    create_internal_schema(internal->client(), external->meta_data);
-    init_global_logging_client(global, external->meta_data.clone());
-  }
-  void TearDown() override { reset_global_logging_client_for_tests(); }
+  ApsResultTablesTest() : ResultDbTest({"db/external.sql", "db/sample/sample_plan.sql"}) {}
 
   // A plan with a critical and a free group: two resources, one spread
   // over three days, operations on both groups.
@@ -108,12 +79,6 @@ class ApsResultTablesTest : public ::testing::Test {
                             .at(0);
     return internal_db.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", name));
   }
-
-  PgTestDb external_db;
-  PgTestDb internal_db;
-  GlobalParams global;
-  std::unique_ptr<Ctx> external;
-  std::unique_ptr<Ctx> internal;
 };
 
 TEST_F(ApsResultTablesTest, WritesTheScheduleUnderItsSections) {

@@ -12,15 +12,10 @@
 
 #include "core/row_writer.h"
 #include "db/ctx.h"
-#include "db/internal_schema.h"
-#include "db/read_metadata.h"
-#include "params/global_params.h"
-#include "messages/logging_client.h"
 #include "planners/mrp/mrp_planner.h"
-#include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/result_db_fixture.h"
 #include "support/planning_fixture.h"
-#include "support/source_files.h"
 #include "writing/internal_columns.h"
 #include "planning_data/resource_row.h"
 #include "params/plan_sections.h"
@@ -75,18 +70,12 @@ std::string external_columns(const Row& row, const PlanParams& params) {
   return fmt::format("{}", fmt::join(inspector.col_names, ","));
 }
 
-class MrpResultRowsTest : public ::testing::Test {
+class MrpResultRowsTest : public testing::ResultDbTest {
  protected:
+  MrpResultRowsTest() : ResultDbTest({"db/external.sql", "db/sample/sample_plan.sql"}) {}
+
   void SetUp() override {
-    reset_global_logging_client_for_tests();
-    external_db.exec(testing::read_source_file("db/external.sql"));
-    external_db.exec(testing::read_source_file("db/sample/sample_plan.sql"));
-    global = testing::global_params_for(external_db, &internal_db);
-    external = Ctx::connect_to_external_db(global);
-    read_metadata_from_db(*external);
-    internal = Ctx::connect_to_internal_db_if_needed(global, external->meta_data.clone());
-    create_internal_schema(internal->client(), external->meta_data);
-    init_global_logging_client(global, external->meta_data.clone());
+    ResultDbTest::SetUp();
     small_plan(f);
     f.params.plan_id = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
     f.params.plan_section_type_to_uid = external->meta_data.plan_section_type_to_uid;
@@ -99,7 +88,6 @@ class MrpResultRowsTest : public ::testing::Test {
     run_mrp(f.data, f.params);
     ::testing::internal::GetCapturedStdout();
   }
-  void TearDown() override { reset_global_logging_client_for_tests(); }
 
   // Platform columns that the layout puts (without the unused ones).
   size_t internal_column_count(std::string_view table, bool is_extension, auto write) {
@@ -142,11 +130,6 @@ class MrpResultRowsTest : public ::testing::Test {
     return *internal_db.query_rows(fmt::format("SELECT count(*) FROM \"{}\"", name)).at(0).at(0);
   }
 
-  PgTestDb external_db;
-  PgTestDb internal_db;
-  GlobalParams global;
-  std::unique_ptr<Ctx> external;
-  std::unique_ptr<Ctx> internal;
   testing::PlanFixture f;
 };
 

@@ -15,18 +15,13 @@
 
 #include "core/error.h"
 #include "db/ctx.h"
-#include "db/internal_schema.h"
-#include "db/read_metadata.h"
-#include "messages/logging_client.h"
 #include "messages/message_types.h"
 #include "messages/messages_data.h"
 #include "messages/object_types.h"
-#include "params/global_params.h"
 #include "params/plan_params.h"
 #include "planning_data/tables_data.h"
-#include "support/db_params.h"
 #include "support/pg_test_db.h"
-#include "support/source_files.h"
+#include "support/result_db_fixture.h"
 #include "writing/result_stage.h"
 #include "writing/tables_write_queue.h"
 
@@ -58,16 +53,10 @@ TableQueueRow queue_row(int32_t line, std::string name, std::string section, int
 
 // The sample's metadata in the external database, an internal database
 // made from it, the logging client on both, and a plan with one message.
-class ResultStageTest : public ::testing::Test {
+class ResultStageTest : public testing::ResultDbTest {
  protected:
   void SetUp() override {
-    reset_global_logging_client_for_tests();
-    global = testing::global_params_for(external_db, &internal_db);
-    external = Ctx::connect_to_external_db(global);
-    read_metadata_from_db(*external);
-    internal = Ctx::connect_to_internal_db_if_needed(global, external->meta_data.clone());
-    create_internal_schema(internal->client(), external->meta_data);
-    init_global_logging_client(global, external->meta_data.clone());
+    ResultDbTest::SetUp();
 
     params.plan_id = PLAN;
     params.write_batch_size = WriteBatchSize::of(10);
@@ -80,7 +69,6 @@ class ResultStageTest : public ::testing::Test {
                                                    MessageRefData::new1(object_type::STRING, "x"), {ITEM});
     ::testing::internal::GetCapturedStdout();
   }
-  void TearDown() override { reset_global_logging_client_for_tests(); }
 
   void write(const std::vector<TableQueueRow>& rows, Ctx* ctx_internal) {
     TablesWriteQueue queue = TablesWriteQueue::from_rows(rows);
@@ -119,11 +107,6 @@ class ResultStageTest : public ::testing::Test {
                                               internal_table("plan_statistics")));
   }
 
-  PgTestDb external_db{testing::SAMPLE_PLAN};
-  PgTestDb internal_db;
-  GlobalParams global;
-  std::unique_ptr<Ctx> external;
-  std::unique_ptr<Ctx> internal;
   PlanParams params;
   TablesData tables;
 };

@@ -15,13 +15,9 @@
 #include "core/row_writer.h"
 #include "writing/internal_columns.h"
 #include "db/ctx.h"
-#include "db/internal_schema.h"
-#include "db/read_metadata.h"
 #include "db/transaction_ctx.h"
-#include "params/global_params.h"
-#include "messages/logging_client.h"
-#include "support/db_params.h"
 #include "support/pg_test_db.h"
+#include "support/result_db_fixture.h"
 #include "support/planning_fixture.h"
 #include "params/plan_sections.h"
 #include "writing/result_stage.h"
@@ -33,6 +29,7 @@ namespace {
 
 using Names = std::vector<std::string_view>;
 using testing::PgTestDb;
+using testing::queue_row;
 using testing::Rows;
 
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
@@ -126,32 +123,13 @@ struct NoStatistics final : WriteStatistics {
   void set_batch_number(int32_t) override {}
 };
 
-TableQueueRow queue_row(int32_t line, std::string name, std::string section) {
-  TableQueueRow row;
-  row.line_number = line;
-  row.queue_number = 1;
-  row.table_pg_name = std::move(name);
-  row.section = std::move(section);
-  row.variant_id = section_code_to_variant_id(row.section);
-  row.is_table = true;
-  row.write_external = true;
-  row.write_internal = true;
-  return row;
-}
-
 // The sample's metadata, an internal database made from it, and a small
 // plan post-processed: item 1 made from items 2 and 3, a build of it, and a
 // build of a missing product.
-class ResultTablesDbTest : public ::testing::Test {
+class ResultTablesDbTest : public testing::ResultDbTest {
  protected:
   void SetUp() override {
-    reset_global_logging_client_for_tests();
-    global = testing::global_params_for(external_db, &internal_db);
-    external = Ctx::connect_to_external_db(global);
-    read_metadata_from_db(*external);
-    internal = Ctx::connect_to_internal_db_if_needed(global, external->meta_data.clone());
-    create_internal_schema(internal->client(), external->meta_data);
-    init_global_logging_client(global, external->meta_data.clone());
+    ResultDbTest::SetUp();
 
     for (int item = 1; item <= 3; ++item) plan.add_item(item);
     plan.add_bom(1);
@@ -165,7 +143,6 @@ class ResultTablesDbTest : public ::testing::Test {
     plan.params.write_batch_size = WriteBatchSize::of(2);
     plan.params.plan_section_type_to_uid = external->meta_data.plan_section_type_to_uid;
   }
-  void TearDown() override { reset_global_logging_client_for_tests(); }
 
   void write(const std::vector<TableQueueRow>& rows) {
     ::testing::internal::CaptureStdout();
@@ -181,10 +158,6 @@ class ResultTablesDbTest : public ::testing::Test {
     return *external_db.query_rows(sql).at(0).at(0);
   }
 
-  PgTestDb external_db{testing::SAMPLE_PLAN};
-  PgTestDb internal_db;
-  GlobalParams global;
-  std::unique_ptr<Ctx> external, internal;
   testing::PlanFixture plan;
 };
 
