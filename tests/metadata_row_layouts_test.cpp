@@ -88,6 +88,34 @@ TEST(MetadataRowLayoutsTest, MetaTableAndObjectTypeRows) {
   EXPECT_EQ(type.partition_name, "Plan_Sections");  // as read, case kept
 }
 
+TEST(MetadataRowLayoutsTest, UpperCaseIdsAreRefusedOnlyWhereTheirTextSelectsRows) {
+  // The common plan's and the sections' ids go into statements and result
+  // rows as the system writes them; the build and resource types are only
+  // compared by value.
+  struct Case {
+    std::string_view partition;
+    bool refused;
+  };
+  const Case cases[] = {{"plans", true},
+                        {"plan_sections", true},
+                        {"build_types", false},
+                        {"resource_types", false},
+                        {"Plan_Sections", false},
+                        {"other", false}};
+  constexpr std::string_view UPPER = "A1B2C3D4-0000-4000-8000-00000000000F";
+  const Uid value = Uid::from_uid_str("a1b2c3d4-0000-4000-8000-00000000000f");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partition);
+    EXPECT_EQ(read<ObjectType>({"a1b2c3d4-0000-4000-8000-00000000000f", "1", c.partition}).object_type_id, value);
+    if (c.refused) {
+      EXPECT_THROW(read<ObjectType>({UPPER, "1", c.partition}), Error);
+    } else {
+      EXPECT_EQ(read<ObjectType>({UPPER, "1", c.partition}).object_type_id, value);
+      EXPECT_EQ(read<ObjectType>({"a1B2c3D4-0000-4000-8000-00000000000F", "1", c.partition}).object_type_id, value);
+    }
+  }
+}
+
 TEST(MetadataRowLayoutsTest, UnparsableFieldsFailTheRow) {
   EXPECT_THROW(read<MetaField>({"builds", "x", "plan_id", "_fld1", "", "", "bytea", "t", "1"}), Error);
   EXPECT_THROW(read<MetaField>({"builds", "1", "plan_id", "_fld1", "", "", "bytea", "yes", "1"}), Error);

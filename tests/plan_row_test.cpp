@@ -57,18 +57,19 @@ TEST(PlanRowDeathTest, AHorizonEndBeyondTheDateRangeStops) {
   EXPECT_EXIT(read_plan("+262142-12-01 00:00:00", "31"), ::testing::ExitedWithCode(101), "Переполнение даты");
 }
 
-TEST(PlanRowTest, IdsInAnotherCaseThanTheWrittenOneAreRefused) {
+TEST(PlanRowTest, AnUpperCasePlanIdIsRefusedAndAQueueIdReadByValue) {
   // Statements find the plan's rows by the lower-case text the system
   // writes: an upper-case id would match nothing and loop for ever.
-  for (auto [plan_id, queue_id] : {std::pair{std::string_view("A0000000-0000-0000-0000-000000000003"), QUEUE},
-                                   std::pair{PLAN, std::string_view("A0000000-0000-0000-0000-0000000000F1")}}) {
-    try {
-      read_plan("2024-03-01 08:00:00", "30", plan_id, queue_id);
-      ADD_FAILURE() << "accepted " << plan_id << " " << queue_id;
-    } catch (const Error& error) {
-      EXPECT_THAT(error.what(), ::testing::HasSubstr("должен быть записан строчными буквами"));
-    }
+  try {
+    read_plan("2024-03-01 08:00:00", "30", "A0000000-0000-0000-0000-000000000003", QUEUE);
+    ADD_FAILURE() << "an upper-case plan id was accepted";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("должен быть записан строчными буквами"));
   }
+  // The write queue is found whatever the case of its id.
+  for (std::string_view queue_id : {"A0000000-0000-0000-0000-0000000000F1", "a0000000-0000-0000-0000-0000000000F1"})
+    EXPECT_EQ(read_plan("2024-03-01 08:00:00", "30", PLAN, queue_id).write_queue_id, Uid::from_uid_str(QUEUE))
+        << queue_id;
 }
 
 }  // namespace

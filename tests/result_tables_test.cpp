@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/row_writer.h"
+#include "core/text_log.h"
 #include "writing/internal_columns.h"
 #include "db/ctx.h"
 #include "db/transaction_ctx.h"
@@ -31,6 +32,9 @@ using Names = std::vector<std::string_view>;
 using testing::PgTestDb;
 using testing::queue_row;
 using testing::Rows;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const Uid PLAN = Uid::from_uid_str("a0000000-0000-0000-0000-000000000003");
 const Uid MRP_SECTION = Uid::from_uid_str("a1000000-0000-0000-0000-000000000002");
@@ -236,6 +240,35 @@ TEST_F(ResultTablesDbTest, OtherSectionStopsBeforeAnythingIsDeleted) {
   write_table_to_db(plan.data, plan.params, transaction, "builds", SECTION_APS, true, statistics);
   transaction.commit();
   EXPECT_EQ(external_db.query_rows("SELECT count(*) FROM builds WHERE build_id = 99"), (Rows{{"1"}}));
+}
+
+// Prints every text-log line on standard error, where a death test sees it.
+struct StderrLogSink final : LogSink {
+  void log_line(int, uint64_t, LogTextProducer producer) override { fmt::print(stderr, "{}\n", producer()); }
+};
+
+TEST_F(ResultTablesDbTest, OtherSectionStopsBeforeTheIdCheckWarns) {
+  // Ids that are not the row numbers would make the developer warning.
+  plan.data.resources_mrp.push_back(Resource{.resource_id = 7});
+  plan.data.resource_operations_mrp.push_back(ResourceOperation{.resource_operation_id = 7});
+  plan.params.temp_errors = true;
+  TransactionCtx transaction = external->start_transaction();
+  NoStatistics statistics;
+  for (const char* table : {"resources", "resource_operations"}) {
+    for (int32_t section : {SECTION_COMMON, SECTION_MES}) {
+      EXPECT_EXIT(
+          {
+            StderrLogSink sink;
+            install_log_sink(&sink);
+            write_table_to_db(plan.data, plan.params, transaction, table, section, false, statistics);
+          },
+          ::testing::ExitedWithCode(101),
+          AllOf(HasSubstr(fmt::format("`{}` is not written in section {}", table, section)),
+                Not(HasSubstr("Предупреждение разработчику"))))
+          << table << " " << section;
+    }
+  }
+  transaction.commit();
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ TEST(WriteQueueTest, ReadSortedAndKeyed) {
   EXPECT_TRUE(empty.table_pg_name_to_row_i.empty());
 }
 
+TEST(WriteQueueTest, RowsAreFoundWhateverTheCaseTheirIdIsStoredIn) {
+  PgTestDb db(testing::EXTERNAL_SCHEMA);
+  const Uid queue = Uid::from_uid_str("aaaaaaaa-0000-0000-0000-0000000000bc");
+  db.exec(
+      "INSERT INTO meta_tables_write_queue (write_queue_id, section_code, line_number, queue_number, table_pg_name, "
+      "is_table, write_external, write_internal, is_extension) VALUES "
+      "('aaaaaaaa-0000-0000-0000-0000000000bc', 'MRP', 1, 1, 'requirements', true, true, true, false),"
+      "('AAAAAAAA-0000-0000-0000-0000000000BC', 'MRP', 2, 1, 'resources', true, true, true, false),"
+      "('aAaAaAaA-0000-0000-0000-0000000000Bc', 'MRP', 3, 1, 'reserves', true, true, true, false),"
+      "('AAAAAAAA-0000-0000-0000-0000000000BD', 'MRP', 4, 1, 'builds', true, true, true, false)");
+  TablesWriteQueue read = read_queue(db, queue);
+  std::vector<std::string> names;
+  for (const TableQueueRow& row : read.rows) names.push_back(row.table_pg_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"requirements", "resources", "reserves"}));
+}
+
 TEST(WriteQueueTest, SectionTexts) {
   EXPECT_EQ(section_code_to_variant_id(""), 0);
   EXPECT_EQ(section_code_to_variant_id("Common"), SECTION_COMMON);

@@ -34,12 +34,13 @@ struct Plan {
     Plan plan;
     auto begin = reader.template get_parsed<std::optional<NaiveDateTime>>("mrp_begin_date");
     auto horizon = reader.template get_parsed<std::optional<int32_t>>("aps_horizon_days");
-    // Both ids go into statements as the system writes them: stored in
-    // another form, they would match nothing.
+    // The plan's id goes into statements and results as the system writes
+    // it: stored in another form, its rows would match nothing. The write
+    // queue is found whatever the case of its id.
     plan.plan_id = Uid::from_matched_uid_str(reader.get("plan_id"));
     plan.status = reader.template get_parsed<int32_t>("status");
     plan.mrp_end_date = reader.template get_parsed<std::optional<NaiveDateTime>>("mrp_end_date");
-    plan.write_queue_id = Uid::from_matched_uid_str(reader.get("write_queue_id"));
+    plan.write_queue_id = reader.template get_parsed<Uid>("write_queue_id");
     plan.plan_begin_date = begin ? *begin : get_current_naive_datetime();
     plan.aps_horizon_days = horizon.value_or(DEFAULT_APS_HORIZON_DAYS);
     std::optional<NaiveDateTime> end =

@@ -2,8 +2,8 @@
 // routine behind every result table and the message tables.
 //
 // For a queue row's table, in one open transaction: stop when the table is
-// not written in the row's section (inconsistent control data); delete what
-// an earlier run left (the plan's rows of the
+// not written in the row's section (inconsistent control data), before its
+// rows are chosen; delete what an earlier run left (the plan's rows of the
 // section, in the extension table for an extension row, or every row of a
 // table that belongs to no plan); then write the rows in batches through
 // the batched writer, which keeps the write counters of the plan
@@ -43,13 +43,20 @@ constexpr bool has_write_layout = requires(const Row& row, ColumnNameInspectorEx
   row.write_row_main(writer, NoData{}, false, int32_t{});
 };
 
+// A queue row that names the table under a section it is not written in is
+// inconsistent control data: the run stops.
+template <class Descriptor>
+void stop_unless_written_in_section(const Descriptor& table, int32_t variant_id) {
+  if ((table.accepted_sections & section_bit(variant_id)) == 0) [[unlikely]]
+    fatal_fmt("assertion failed: the table `{}` is not written in section {}", table.table_pg_name, variant_id);
+}
+
 // Replaces the plan's rows of `table` in the section by `rows`.
 template <class Descriptor, class Rows>
 void replace_table_rows(const Descriptor& table, const Rows& rows, const PlanParams& params,
                         TransactionCtx& transaction, int32_t variant_id, bool is_extension,
                         WriteStatistics& statistics) {
-  if ((table.accepted_sections & section_bit(variant_id)) == 0) [[unlikely]]
-    fatal_fmt("assertion failed: the table `{}` is not written in section {}", table.table_pg_name, variant_id);
+  stop_unless_written_in_section(table, variant_id);
   const bool extension = table.has_extension && is_extension;
   WriteOptions opts = WriteOptions::make(variant_id, extension, params.write_batch_size, statistics);
   if (table.deleting == Deleting::WholeTable) {
@@ -73,12 +80,13 @@ inline void write_registered_table(const TablesData& tables_data, size_t positio
                                    WriteStatistics& statistics) {
   visit_table(position, [&](const auto& table) {
     using Descriptor = std::remove_cvref_t<decltype(table)>;
+    // The section comes first: rows are chosen (and their ids checked) only
+    // for a section the table is written in.
+    stop_unless_written_in_section(table, variant_id);
     if constexpr (has_write_layout<typename Descriptor::WrittenRow>) {
       if (table.written_rows == nullptr) return;
       replace_table_rows(table, table.written_rows(tables_data, params, variant_id), params, transaction, variant_id,
                          is_extension, statistics);
-    } else if ((table.accepted_sections & section_bit(variant_id)) == 0) [[unlikely]] {
-      fatal_fmt("assertion failed: the table `{}` is not written in section {}", table.table_pg_name, variant_id);
     }
   });
 }

@@ -10,7 +10,9 @@
 namespace tekro {
 
 TablesWriteQueue TablesWriteQueue::read_from_db(TransactionCtx& transaction, const Uid& write_queue_id) {
-  std::string condition = fmt::format("write_queue_id = '{}'", write_queue_id);
+  // The identifier is held as a value; its rows are found whatever the case
+  // they were stored in.
+  std::string condition = fmt::format("lower(write_queue_id) = '{}'", write_queue_id);
   return from_rows(
       transaction.read_table_from_db<TableQueueRow>("meta_tables_write_queue", condition, NoData{}));
 }
