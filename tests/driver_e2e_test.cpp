@@ -182,15 +182,16 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
 
   // Every build under section MRP, the three artificial ones and the one
   // that takes the idle cover batch (db/sample/sample_plan_mrp.sql)
-  // included, and the product trees of the ordinary builds with a product.
+  // included, and the product trees of the ordinary builds with a product,
+  // the one due after the plan's end included.
   EXPECT_EQ(external.query_rows(fmt::format(
                 "SELECT count(*), count(*) FILTER (WHERE is_incorrect) FROM builds WHERE section_id = '{}'",
                 "a1000000-0000-0000-0000-000000000002")),
-            (Rows{{"10", "1"}}));
+            (Rows{{"11", "1"}}));
   EXPECT_EQ(external.query_rows("SELECT count(*), count(DISTINCT build_id) FROM build_tree_nodes"),
-            (Rows{{"23", "5"}}));
+            (Rows{{"31", "6"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("build_tree_nodes"))),
-            (Rows{{"23"}}));
+            (Rows{{"31"}}));
   EXPECT_EQ(external.query_rows("SELECT count(*) FROM message_types"), (Rows{{"19"}}));
   EXPECT_EQ(internal().query_rows(fmt::format("SELECT count(*) FROM \"{}\"", internal_table("message_types"))),
             (Rows{{"19"}}));
@@ -203,7 +204,19 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
                 "SELECT build_id, build_name, required_qty, due_date FROM builds "
                 "WHERE section_id = '{}' AND build_type = 5",
                 "a1000000-0000-0000-0000-000000000002")),
-            (Rows{{"7", "ЗНП Заказ на производство 9 от 04.03.2024", "6000", "2024-03-15 00:00:00"}}));
+            (Rows{{"9", "ЗНП Заказ на производство 9 от 04.03.2024", "6000", "2024-03-15 00:00:00"}}));
+
+  // What the sample leaves uncovered (db/sample/sample_plan_shortfalls.sql):
+  // the cover batch's bolts, which have no scheme, and its gaskets, whose
+  // scheme takes current resources only, get no reserve and are problem
+  // quantities; the pumps due after the plan's end get no requirement.
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT rq.item_code, rq.required_qty, rq.problem_qty, rq.is_incorrect::text FROM requirements rq "
+                "WHERE rq.section_id = '{}' AND NOT EXISTS (SELECT 1 FROM reserves rs WHERE rs.section_id = "
+                "rq.section_id AND rs.requirement_id = rq.requirement_id) ORDER BY rq.requirement_id",
+                "a1000000-0000-0000-0000-000000000002")),
+            (Rows{{"М10", "24000", "24000", "true"}, {"ПР-10", "6000", "6000", "false"}}));
+  EXPECT_EQ(external.query_rows("SELECT count(*) FROM requirements WHERE basis_build_id = 8"), (Rows{{"0"}}));
   EXPECT_EQ(external.query_rows(fmt::format(
                 "SELECT before_qty, reserved_qty, end_date FROM resources WHERE section_id = '{}' "
                 "AND item_code = '6204' AND resource_type = 5 ORDER BY resource_id",

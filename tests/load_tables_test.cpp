@@ -150,16 +150,16 @@ TEST_F(SamplePlanTest, LoadsTheTablesInOrderByTheLayersOfTheReadQueue) {
   EXPECT_EQ(statements_sent(), expected);
 
   EXPECT_EQ(data.substitutions.size(), 1u);
-  EXPECT_EQ(data.batch_materials.size(), 2u);
+  EXPECT_EQ(data.batch_materials.size(), 4u);
   EXPECT_EQ(data.bom_materials.size(), 10u);
   EXPECT_EQ(data.batch_operations.size(), 3u);
   EXPECT_EQ(data.route_operations.size(), 4u);
   EXPECT_EQ(data.boms.size(), 6u);
   EXPECT_EQ(data.routes.size(), 3u);
-  EXPECT_EQ(data.items.size(), 12u);  // the plan's own row of an item first, then the common plan's
-  EXPECT_EQ(data.mrp_schemes_raw.size(), 13u);
+  EXPECT_EQ(data.items.size(), 14u);  // the plan's own row of an item first, then the common plan's
+  EXPECT_EQ(data.mrp_schemes_raw.size(), 14u);
   EXPECT_EQ(data.ddmrp_stock_buffers.size(), 1u);
-  EXPECT_EQ(data.builds.size(), 6u);
+  EXPECT_EQ(data.builds.size(), 7u);
   EXPECT_EQ(data.resources_mrp.size(), 6u);
   EXPECT_EQ(data.wcgs.size(), 3u);
   // The plan's own row first, then its master plan's, then the common plan's.
@@ -324,9 +324,9 @@ TEST_F(SamplePlanTest, TablesWithoutReadQueueRowsComeFromTheCommonPlan) {
   db.exec("DELETE FROM meta_tables_read_queue WHERE table_pg_name <> 'builds';"
           "UPDATE meta_tables_read_queue SET read_common = 0, read_base = 0, read_current = 0");
   TablesData data = load();
-  EXPECT_EQ(data.items.size(), 11u);
+  EXPECT_EQ(data.items.size(), 13u);
   EXPECT_EQ(data.wcgs.size(), 3u);
-  EXPECT_EQ(data.mrp_schemes_raw.size(), 13u);
+  EXPECT_EQ(data.mrp_schemes_raw.size(), 14u);
   EXPECT_TRUE(data.resources_mrp.empty());  // the plan's own rows
   EXPECT_TRUE(data.substitutions.empty());
   ASSERT_EQ(data.wcg_capacities.size(), 1u);
