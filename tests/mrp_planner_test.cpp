@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,24 @@ const LayerCase LAYER_CASES[] = {
      },
      {{1}, {1}},
      {}},
+    // A transfer with nowhere else to come from is no cycle, so the real
+    // one (which only the graph sees) is reported, although the transfer's
+    // vertex is searched first.
+    {"TransferWithoutSourceLeavesTheRealCycleReported",
+     [](MrpRunFixture& f) {
+       for (int i : {1, 2, 3}) f.add_item(i);
+       f.purchase(1, 1);
+       f.make(2, {{3, 1}});
+       f.purchase(3, 3);
+       Resource& t = f.add_resource(1, 1, 1, 4);
+       t.before_qty = t.after_qty = 5 * UNIT;
+       f.add_resource(2, 3, 1, 3, 1);
+       f.add_batch_material(1, 1, 2);
+       f.build(1, 1, 5, DAY1);
+       f.build(2, 2, 1, DAY1);
+     },
+     {{2}, {1, 3}},
+     {3, 2, 3}},
 };
 
 class LayerTest : public ::testing::TestWithParam<LayerCase> {};
@@ -409,6 +428,99 @@ TEST(MrpExplosionTest, CurrentTransferExplodesToItsSourceDepartment) {
   EXPECT_EQ(f.data.reserves_mrp[1].base_req_id, 2);
   EXPECT_THAT(f.messages(), IsEmpty());
 }
+
+// A current transfer that names no other department to come from is cut
+// at its explosion (message 2), not reported as a cycle.
+struct TransferToItselfCase {
+  const char* name;
+  std::optional<int> source_dept;
+};
+
+class TransferToItselfTest : public ::testing::TestWithParam<TransferToItselfCase> {};
+
+TEST_P(TransferToItselfTest, IsCutAtItsExplosionOnly) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1);
+  Resource& t = f.add_resource(7, 1, 1, 4);
+  if (GetParam().source_dept) t.source_dept_id = dept_uid(*GetParam().source_dept);
+  t.before_qty = t.after_qty = 5 * UNIT;
+  t.end_date = DAY1;
+  f.build(1, 1, 5, day(3));
+  f.run();
+  EXPECT_EQ(f.layers(), (std::vector<std::vector<int>>{{1}}));
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 5000 0"));
+  EXPECT_THAT(f.messages(), ElementsAre("2 7:7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransferToItselfTest,
+                         ::testing::Values(TransferToItselfCase{"NoSourceDepartment", std::nullopt},
+                                           TransferToItselfCase{"SourceIsItsOwnDepartment", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Current resources whose materials come from a source department where
+// nothing else names the material: the run goes on whether the resource
+// is used, idle or switched off, and a used batch requires its materials
+// at the source department (uncovered there: no scheme).
+struct SourceDepartmentCase {
+  const char* name;
+  void (*setup)(MrpRunFixture&);
+  std::vector<std::string> requirements;
+};
+
+// Item 1 made at department 1 from item 2, which is bought at department
+// 1 only; resource 1 of item 1 at department 1, from department 2, with
+// one line of 5 units of item 2.
+Resource& resource_from_department_2(MrpRunFixture& f, int32_t type) {
+  f.add_item(1);
+  f.add_item(2);
+  f.make(1, {{2, 1}});
+  f.purchase(2, 2);
+  Resource& r = f.add_resource(1, 1, 1, type, 1);
+  r.source_dept_id = dept_uid(2);
+  r.before_qty = r.after_qty = 5 * UNIT;
+  r.end_date = DAY1;
+  BatchMaterial& m = f.add_batch_material(1, 1, 2);
+  m.ordered_qty = m.required_qty = 5 * UNIT;
+  return r;
+}
+
+const SourceDepartmentCase SOURCE_DEPARTMENT_CASES[] = {
+    {"UsedBatchRequiresItsMaterialsAtTheSource",
+     [](MrpRunFixture& f) {
+       resource_from_department_2(f, 3);
+       f.build(1, 1, 5, day(3));
+     },
+     {"1@1 5000 0", "2@2 5000 5000"}},
+    {"IdleBatch", [](MrpRunFixture& f) { resource_from_department_2(f, 3); }, {}},
+    {"SwitchedOffBatch",
+     [](MrpRunFixture& f) {
+       resource_from_department_2(f, 3);
+       f.params.use_current_lots = false;
+       f.build(1, 1, 5, day(3));
+     },
+     {"1@1 5000 0", "2@1 5000 0"}},
+    {"TransferWithMaterialLines",
+     [](MrpRunFixture& f) {
+       resource_from_department_2(f, 4);
+       f.purchase(3, 1, 2);
+       f.build(1, 1, 5, day(3));
+     },
+     {"1@1 5000 0", "1@2 5000 0"}},
+};
+
+class SourceDepartmentTest : public ::testing::TestWithParam<SourceDepartmentCase> {};
+
+TEST_P(SourceDepartmentTest, MaterialsComeFromTheSourceDepartment) {
+  MrpRunFixture f;
+  GetParam().setup(f);
+  f.run();
+  EXPECT_EQ(f.requirements(), GetParam().requirements);
+  EXPECT_THAT(f.messages(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SourceDepartmentTest, ::testing::ValuesIn(SOURCE_DEPARTMENT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MrpExplosionTest, CurrentBatchIssuedMaterialComesOffTheFirstPieces) {
   MrpRunFixture f;

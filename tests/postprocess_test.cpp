@@ -126,14 +126,15 @@ TEST(PostprocessTest, NumberingOrdersOfItemKeysDepartmentsAndVertices) {
   // resources (department, source).
   EXPECT_THAT(d.dept_ids, ElementsAre(Uid{}, dept_uid(5), dept_uid(6), dept_uid(3), dept_uid(4), dept_uid(7),
                                       dept_uid(8)));
-  // Schemes, resources (own, source, batch materials), builds, buffers. The
-  // resource's source pair is numbered without being stored.
+  // Schemes, resources (own, source, batch materials at both), builds,
+  // buffers. The resource's source pairs are numbered without being stored.
   EXPECT_THAT(item_key_dept_pairs(d),
               ElementsAre(std::pair{item_uid(5), dept_uid(5)}, std::pair{item_uid(3), dept_uid(7)},
                           std::pair{item_uid(3), dept_uid(8)}, std::pair{item_uid(8), dept_uid(7)},
-                          std::pair{item_uid(2), dept_uid(3)}, std::pair{item_uid(4), dept_uid(4)}));
+                          std::pair{item_uid(8), dept_uid(8)}, std::pair{item_uid(2), dept_uid(3)},
+                          std::pair{item_uid(4), dept_uid(4)}));
   EXPECT_EQ(testing::pos(d.resources_mrp[0].item_key_dept_i), 1u);
-  EXPECT_EQ(testing::pos(d.builds[3].item_key_dept_i_optional), 4u);
+  EXPECT_EQ(testing::pos(d.builds[3].item_key_dept_i_optional), 5u);
   EXPECT_THAT(testing::positions(d.item_keys[3].item_key_dept_indices), ElementsAre(1u, 2u));
   EXPECT_EQ(testing::pos(d.item_key_depts_index_table.at({Idx<ItemKey>(3), Idx<Dept>(6)})), 2u);
 }

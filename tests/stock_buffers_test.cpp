@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text_log.h"
 #include "support/mrp_fixture.h"
 
 namespace tekro {
@@ -162,6 +163,61 @@ TEST(StockBufferTest, UnusedReplenishmentIsDatedAndGetsItsOperations) {
   for (const ResourceOperation& op : f.data.resource_operations_mrp)
     ops.push_back(fmt::format("{} {} {}", op.resource_id, op.plan_worktime_secs, op.end_date));
   EXPECT_THAT(ops, ElementsAre(fmt::format("1 3600 {}", day(2)), fmt::format("2 14400 {}", day(3))));
+}
+
+// A scheme whose technical loss takes its whole maximum frees nothing: the
+// buffer's evaluation ends as for a scheme that makes no new resources.
+TEST(StockBufferTest, UnusableSchemeMakesNoResources) {
+  MrpRunFixture f;
+  f.add_item(1);
+  MrpSchemeRaw& s = f.purchase(1, 1);
+  s.size_constraints.max_qty = 5 * UNIT;
+  s.size_constraints.tech_loss_qty = 5 * UNIT;
+  buffer(f, 1, day(1), 20, 100);
+  buffer(f, 1, day(9), 20, 100);
+  f.build(1, 1, 2, day(5));
+  f.run();
+  EXPECT_THAT(f.resources(), ::testing::IsEmpty());
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 2000 2000"));
+  // Message 1 comes from the requirement; the buffers add none.
+  ASSERT_EQ(f.messages().size(), 1u);
+  EXPECT_EQ(f.messages()[0].rfind("1 ", 0), 0u);
+}
+
+// Collects the text-log lines of one test.
+class LogLines final : public LogSink {
+ public:
+  LogLines() { install_log_sink(this); }
+  ~LogLines() { install_log_sink(nullptr); }
+  void log_line(int level, uint64_t, LogTextProducer producer) override {
+    lines.push_back(fmt::format("{} {}", level, producer()));
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(StockBufferTest, BufferOutsideEveryLayerIsNamedInTheTextLogOnce) {
+  MrpRunFixture f;
+  for (int i : {1, 2, 3}) f.add_item(i);
+  f.purchase(1, 1);
+  f.purchase(2, 2);
+  buffer(f, 1, day(1), 1, 2);  // evaluated: build 1 reaches item 1
+  buffer(f, 2, day(1), 1, 2);  // item 2 at department 1 is reached by nothing
+  f.add_stock_buffer(3, 2, day(4));  // nor is item 3 at department 2
+  f.build(1, 1, 1, day(5));
+  LogLines log;
+  f.run();
+  std::vector<std::string> named;
+  for (const std::string& line : log.lines)
+    if (line.find("Минимакс не рассчитан") != std::string::npos) named.push_back(line);
+  const std::string text =
+      "2 WARNING: Минимакс не рассчитан: изделие в подразделении не используется ни объектами выпуска, ни "
+      "текущими партиями. item_id = {}, characteristic_id = {}, dept_id = {}, begin_date = {}";
+  EXPECT_THAT(named, ElementsAre(fmt::format(fmt::runtime(text), testing::item_uid(2), Uid{}, testing::dept_uid(1),
+                                             day(1)),
+                                 fmt::format(fmt::runtime(text), testing::item_uid(3), Uid{}, testing::dept_uid(2),
+                                             day(4))));
+  // Neither buffer made anything.
+  EXPECT_THAT(f.resources(), ElementsAre("нз00000001 2000/1000/1000"));
 }
 
 TEST(StockBufferTest, MissingSchemeIsReportedOncePerItemKeyDepartment) {

@@ -274,6 +274,11 @@ void generate_item_key_depts(TablesData& data) {
     if (row.source_dept_i_optional) number(row.item_key_i, "res.item_key_i", *row.source_dept_i_optional, "source_dept_i");
     for (Idx<BatchMaterial> line_i : row.batch_material_indices)
       number(data.batch_materials[line_i].item_key_i, "batch_material.item_key_i", row.dept_i, "res.dept_i");
+    // The materials of a resource with a source department are taken there.
+    if (row.source_dept_i_optional)
+      for (Idx<BatchMaterial> line_i : row.batch_material_indices)
+        number(data.batch_materials[line_i].item_key_i, "batch_material.item_key_i", *row.source_dept_i_optional,
+               "source_dept_i");
   }
   for (Build& row : data.builds)
     if (row.item_key_i_optional)

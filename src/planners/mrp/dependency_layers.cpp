@@ -75,13 +75,16 @@ Graph get_raw_dependency_graph(const TablesData& data, Dsu& dsu) {
   }
   // The explosion of current batches and transfers takes their components
   // from the source department when there is one; the graph holds the same
-  // edges, or their demand would look like a cycle.
+  // edges, or their demand would look like a cycle. A transfer with no
+  // other department to come from depends on nothing: an edge to itself
+  // would report a cycle that is not one (its explosion is cut anyway).
   for (const Resource& res : data.resources_mrp) {
     const size_t from = pos(res.item_key_dept_i);
     const size_t child_dept = res.source_dept_i_optional ? pos(*res.source_dept_i_optional) : pos(res.dept_i);
     for (auto m : res.batch_material_indices)
       add_edge(from, item_key_dept_of(data, pos(data.batch_materials[pos(m)].item_key_i), child_dept));
-    if (res.resource_type == RES_TYPE_CURRENT_TRANSFER) add_edge(from, item_key_dept_of(data, pos(res.item_key_i), child_dept));
+    if (res.resource_type == RES_TYPE_CURRENT_TRANSFER && child_dept != pos(res.dept_i))
+      add_edge(from, item_key_dept_of(data, pos(res.item_key_i), child_dept));
   }
   // Duplicates out, first insertion kept.
   std::vector<uint32_t> seen(graph.size(), UINT32_MAX);

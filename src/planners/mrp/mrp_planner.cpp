@@ -76,6 +76,7 @@ void run_mrp(TablesData& data, const PlanParams& params) {
   create_resources_mrp_state(data);
   count_free_qty_of_schemes(data);
   compute_dependency_layers(data);
+  log_stock_buffers_outside_layers(data);
   create_requirements_for_builds(data, params);
   MainLoopState state = get_main_loop_state(data, params);
   for (size_t layer_i = 0; layer_i < data.item_key_dept_layers.size(); ++layer_i)

@@ -131,6 +131,13 @@ bool try_substitute_resource_for_req_piece(TablesData& data, const PlanParams& p
 // New resources and the explosion (new_resources.cpp).
 std::variant<size_t, ProcessReqPieceError> create_new_resource(TablesData& data, const PlanParams& params,
                                                                ReqPieceProcessingState& piece);
+// A new resource of the scheme, grown by `desired_qty`; none is kept when
+// it frees nothing and cannot grow (IncorrectMrpScheme), so that
+// requirements and stock buffers alike treat such a scheme as unusable.
+std::variant<size_t, ResCreationError> create_grown_new_resource(TablesData& data, const PlanParams& params,
+                                                                 size_t mrp_scheme_i, const Uid& consolidation_split_id,
+                                                                 NaiveDateTime consolidation_end, ResourceBasis basis,
+                                                                 int64_t desired_qty);
 void create_tech_loss_resource_piece(TablesData& data, size_t res_i);
 void create_requirements_for_new_batch(TablesData& data, const PlanParams& params, size_t res_i);
 void create_requirements_for_current_batch(TablesData& data, const PlanParams& params, size_t res_i);
@@ -149,6 +156,8 @@ void satisfy_minimax_after_requirement(TablesData& data, const PlanParams& param
                                        size_t item_key_dept_i, NaiveDateTime required_date);
 void satisfy_all_remaining_minimax_buffers_for_item_key_dept(TablesData& data, const PlanParams& params,
                                                              MainLoopState& state, size_t item_key_dept_i);
+// One text-log line per buffer that no layer holds, so none is evaluated.
+void log_stock_buffers_outside_layers(const TablesData& data);
 
 // Forced use of idle current batches (forced_use.cpp).
 void force_use_unused_current_resources_on_layer(TablesData& data, const PlanParams& params, MainLoopState& state,

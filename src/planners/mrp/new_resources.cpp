@@ -3,6 +3,7 @@
 // transfers into the requirements of their components, one requirement
 // piece per resource piece so that every unit keeps its build.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/fatal.h"
@@ -80,19 +81,30 @@ std::variant<size_t, ProcessReqPieceError> create_new_resource(TablesData& data,
   const Requirement& req = data.requirements_mrp[piece.req_i];
   piece.last_cons_end = req.required_date.plus_secs(piece.cons_duration);
   std::variant<size_t, ResCreationError> made =
-      create_empty_resource_mrp(data, *scheme_i, piece.consolidation_split_id, piece.last_cons_end,
-                                ResourceBasis{ResourceBasis::Requirement{Idx<Requirement>(piece.req_i)}});
+      create_grown_new_resource(data, params, *scheme_i, piece.consolidation_split_id, piece.last_cons_end,
+                                ResourceBasis{ResourceBasis::Requirement{Idx<Requirement>(piece.req_i)}},
+                                piece.remaining_qty);
   if (auto* error = std::get_if<ResCreationError>(&made)) {
     if (*error == ResCreationError::EmptyMrpScheme) fatal("assertion failed: a scheme was given");
     return scheme_error(*error);
   }
+  return std::get<size_t>(made);
+}
+
+std::variant<size_t, ResCreationError> create_grown_new_resource(TablesData& data, const PlanParams& params,
+                                                                 size_t mrp_scheme_i, const Uid& consolidation_split_id,
+                                                                 NaiveDateTime consolidation_end, ResourceBasis basis,
+                                                                 int64_t desired_qty) {
+  std::variant<size_t, ResCreationError> made =
+      create_empty_resource_mrp(data, mrp_scheme_i, consolidation_split_id, consolidation_end, std::move(basis));
+  if (std::holds_alternative<ResCreationError>(made)) return made;
   const size_t res_i = std::get<size_t>(made);
-  grow_resource_constrained(data, params, res_i, piece.remaining_qty);
+  grow_resource_constrained(data, params, res_i, desired_qty);
   // A scheme whose technical loss takes its whole maximum makes resources
   // that free nothing: it is as unusable as an incorrect one.
   if (data.resources_mrp[res_i].after_qty <= 0 && !data.resources_mrp_state[res_i].is_growth_allowed) {
     drop_last_new_resource(data, res_i);
-    return scheme_error(ResCreationError::IncorrectMrpScheme);
+    return ResCreationError::IncorrectMrpScheme;
   }
   return res_i;
 }

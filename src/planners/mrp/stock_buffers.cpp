@@ -16,6 +16,9 @@
 // them. One that no requirement used by the end of its layer's netting is
 // dated at the evaluation that made it, so that it is scheduled, gets its
 // operations and explodes like any other new resource.
+//
+// A buffer whose item-key-department lies in no layer (no build or current
+// batch reaches it) is never evaluated; the text log names it once.
 #include <utility>
 
 #include "core/fatal.h"
@@ -55,6 +58,17 @@ void date_unused_stock_buffer_resources(TablesData& data, size_t item_key_dept_i
 }
 
 }  // namespace
+
+void log_stock_buffers_outside_layers(const TablesData& data) {
+  for (const DdmrpStockBuffer& buffer : data.ddmrp_stock_buffers) {
+    const ItemKeyDept& ikd = data.item_key_depts[pos(buffer.item_key_dept_i)];
+    if (opt_pos(ikd.mrp_layer_i)) continue;
+    TEKRO_LOG(2,
+              "WARNING: Минимакс не рассчитан: изделие в подразделении не используется ни объектами выпуска, ни "
+              "текущими партиями. item_id = {}, characteristic_id = {}, dept_id = {}, begin_date = {}",
+              buffer.item_id, buffer.characteristic_id, buffer.dept_id, buffer.begin_date);
+  }
+}
 
 void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& params, MainLoopState& state,
                                        size_t stock_buf_i, size_t item_key_dept_i, NaiveDateTime required_date) {
@@ -96,15 +110,14 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
       if (!data.resources_mrp_state[res_i].is_growth_allowed) cons.last_new_resource_i = std::nullopt;
       continue;
     }
-    // The consolidation end stays even when no resource can be made.
+    // The consolidation end stays even when no resource can be made. A
+    // scheme that cannot make a resource ends the evaluation, silently.
     cons.last_cons_end = required_date.plus_secs(scheme.consolidation_period_secs);
-    std::variant<size_t, ResCreationError> made = create_empty_resource_mrp(
-        data, *scheme_i, Uid{}, cons.last_cons_end,
-        ResourceBasis{ResourceBasis::DdmrpStockBuffer{Idx<DdmrpStockBuffer>(stock_buf_i)}});
+    std::variant<size_t, ResCreationError> made = create_grown_new_resource(
+        data, params, *scheme_i, Uid{}, cons.last_cons_end,
+        ResourceBasis{ResourceBasis::DdmrpStockBuffer{Idx<DdmrpStockBuffer>(stock_buf_i)}}, wanted);
     if (std::holds_alternative<ResCreationError>(made)) return;
-    const size_t res_i = std::get<size_t>(made);
-    grow_resource_constrained(data, params, res_i, wanted);
-    cons.last_new_resource_i = res_i;
+    cons.last_new_resource_i = std::get<size_t>(made);
   }
 }
 
