@@ -244,6 +244,64 @@ TEST(ApsPlannerTest, TheHorizonCutsWorkAndNeverTurnsTimeBack) {
   }
 }
 
+// A non-critical operation a before a critical one k whose first block lies
+// beyond the horizon (k keeps its MRP dates) and a last operation c: a is
+// not aligned against k's MRP dates, earlier or later, and keeps its place.
+struct AlignAtHorizonCase {
+  const char* name;
+  const char* k_mrp_begin;
+  const char* k_dates;
+  const char* c_dates;
+};
+
+class AlignAtHorizonTest : public ::testing::TestWithParam<AlignAtHorizonCase> {};
+
+TEST_P(AlignAtHorizonTest, NoOperationIsAlignedAgainstMrpDatesKeptAtTheHorizon) {
+  const AlignAtHorizonCase& c = GetParam();
+  ApsFixture f;
+  f.params.aps_end_date = at("2024-03-05 12:00:00");
+  Idx<Wcg> crit = f.add_wcg(1, true, 28800);
+  Idx<Wcg> free = f.add_wcg(2, false, 0);
+  size_t r = f.add_resource(0, at("2024-03-05 06:00:00"));
+  Idx<ResourceOperation> a = f.add_operation(r, free, 0, 3600);
+  Idx<ResourceOperation> k = f.add_operation(r, crit, 100, 7200, at(c.k_mrp_begin));
+  Idx<ResourceOperation> last = f.add_operation(r, free, 0, 600);
+  f.run();
+  EXPECT_EQ(dates(f.op(k)), c.k_dates);
+  EXPECT_EQ(dates(f.op(last)), c.c_dates);
+  EXPECT_EQ(dates(f.op(a)), "2024-03-05 06:00:00 .. 2024-03-05 07:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlignAtHorizonTest,
+    ::testing::Values(AlignAtHorizonCase{"WeeksEarlier", "2024-02-10 00:00:00",
+                                         "2024-02-10 00:00:00 .. 2024-02-10 02:00:00",
+                                         "2024-03-05 07:00:00 .. 2024-03-05 07:10:00"},
+                      AlignAtHorizonCase{"Later", "2024-03-09 00:00:00", "2024-03-09 00:00:00 .. 2024-03-09 02:00:00",
+                                         "2024-03-09 02:00:00 .. 2024-03-09 02:10:00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApsPlannerTest, RightAlignmentNeverBeginsAnOperationBeforeItsResource) {
+  // Operations that overlap (as no forward pass lays them): aligning a
+  // against b would begin it half an hour before the resource.
+  ApsFixture f;
+  Idx<Wcg> free = f.add_wcg(1, false, 0);
+  size_t r = f.add_resource(0);
+  Idx<ResourceOperation> a = f.add_operation(r, free, 0, 3600);
+  Idx<ResourceOperation> b = f.add_operation(r, free, 0, 600);
+  f.run();
+  f.data.resource_operations_aps[b].set_begin_date(at("2024-03-04 00:30:00"));
+  ForwardPassMarks marks;
+  marks.kept_mrp_dates.assign(2, false);
+  marks.scheduled_begin.assign(1, at("2024-03-04 00:00:00"));
+  res_operations_align_right(f.data, marks);
+  EXPECT_EQ(dates(f.op(a)), "2024-03-04 00:00:00 .. 2024-03-04 01:00:00");
+  // Once b lies far enough on, a is packed against it.
+  f.data.resource_operations_aps[b].set_begin_date(at("2024-03-04 05:00:00"));
+  res_operations_align_right(f.data, marks);
+  EXPECT_EQ(dates(f.op(a)), "2024-03-04 04:00:00 .. 2024-03-04 05:00:00");
+}
+
 TEST(ApsPlannerTest, AFinishedResourcePushesItsRequirementsAndTheirConsumers) {
   ApsFixture f;
   Idx<Wcg> w = f.add_wcg(1, true, 28800);

@@ -237,6 +237,33 @@ TEST_F(DriverE2eTest, SamplePlanRunsToStatus70InBothDatabases) {
             (Rows{{"1"}}));
 }
 
+TEST_F(DriverE2eTest, WithoutAPlannerTheResourcesAreWrittenAsLoaded) {
+  write_global_params(false);
+  RunResult run = run_tekro(dir, {"global_params_path=global_params.toml",
+                                  "default_plan_params_path=default_plan_params.toml",
+                                  "exit_when_all_plans_are_processed=true", "run_mrp=false", "run_aps=false"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(plan_status(), "70");
+  // Every loaded resource under section MRP, with the quantities and dates
+  // it was read with; stock adds no time, every other resource 1 second.
+  const std::string columns =
+      "resource_id, resource_type, before_qty, reserved_qty, after_qty, delivery_date, begin_date, end_date";
+  auto section_rows = [&](const char* section) {
+    return external.query_rows(fmt::format("SELECT {} FROM resources WHERE plan_id = '{}' AND section_id = '{}' "
+                                           "ORDER BY resource_id",
+                                           columns, PLAN, section));
+  };
+  const Rows loaded = section_rows("a1000000-0000-0000-0000-000000000001");
+  ASSERT_GT(loaded.size(), 3u);
+  EXPECT_EQ(section_rows("a1000000-0000-0000-0000-000000000002"), loaded);
+  EXPECT_EQ(external.query_rows(fmt::format(
+                "SELECT count(*) FILTER (WHERE added_sec = CASE WHEN resource_type = 1 THEN 0 ELSE 1 END), "
+                "count(*) FILTER (WHERE is_used OR mrp_number <> 0) FROM resources WHERE plan_id = '{}' "
+                "AND section_id = '{}'",
+                PLAN, "a1000000-0000-0000-0000-000000000002")),
+            (Rows{{std::to_string(loaded.size()), "0"}}));
+}
+
 TEST_F(DriverE2eTest, FailingQueueRowKeepsEarlierRowsAndStatus10) {
   // The table of queue row 21 is missing, so writing fails there, after
   // row 20 ("messages") has been committed.

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "params/plan_sections.h"
+#include "planners/aps/aps_planner.h"
 #include "planners/mrp/mrp_planner.h"
 #include "support/mrp_fixture.h"
 #include "planning_data/resource_row.h"
@@ -344,6 +345,51 @@ TEST(MrpShortfallTest, PassLimitLeavesTheRestAsProblemQuantity) {
   EXPECT_THAT(f.requirements(), ElementsAre("1@1 300 101"));
 }
 
+// At the pass limit the last pass of a piece makes a resource that nothing
+// uses: 1,000 against lots of at most 5 make 100 resources, of which 99 are
+// used. The last one is dated at the requirement and laid out like the
+// others, while its quantity stays uncovered and surplus.
+struct PassLimitCase {
+  const char* name;
+  bool manufactured;
+  size_t operations;  // of the last resource
+};
+
+class PassLimitTest : public ::testing::TestWithParam<PassLimitCase> {};
+
+TEST_P(PassLimitTest, TheUnusedLastResourceIsDatedAtItsRequirement) {
+  const PassLimitCase& c = GetParam();
+  MrpRunFixture f;
+  f.params.use_routes = true;
+  f.add_item(1);
+  f.add_item(2);
+  f.add_wcg(1);
+  f.add_route(1);
+  f.add_route_op(1, 1, 60, 1);
+  MrpSchemeRaw& s = c.manufactured ? f.make(1, {{2, 1}}) : f.purchase(1, 1);
+  s.route_id = testing::route_uid(1);
+  s.leadtime_secs = 86400;
+  s.size_constraints.max_qty = 5 * UNIT;
+  f.purchase(2, 2);
+  f.build(1, 1, 1000, DAY1);
+  f.run();
+  // The product's resources come first, before the material's purchases.
+  const size_t last = 99;
+  ASSERT_GT(f.data.resources_mrp.size(), last);
+  EXPECT_EQ(f.data.resources_mrp[last].item_id, testing::item_uid(1));
+  EXPECT_TRUE(f.data.resources_mrp.size() == last + 1 || f.data.resources_mrp[last + 1].item_id != testing::item_uid(1));
+  EXPECT_EQ(f.requirements().front(), "1@1 1000000 505000");
+  EXPECT_FALSE(f.data.resources_mrp_state[last].is_used_without_force_use);
+  EXPECT_EQ(f.data.resources_mrp[last].end_date, DAY1);
+  EXPECT_EQ(f.data.resources_mrp[last].begin_date, f.data.resources_mrp[0].begin_date);
+  EXPECT_EQ(f.data.resources_mrp_state[last].resource_operation_indices.size(), c.operations);
+  EXPECT_THAT(f.resources()[last], ::testing::EndsWith(" 5000/0/5000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PassLimitTest,
+                         ::testing::Values(PassLimitCase{"Purchase", false, 0}, PassLimitCase{"Batch", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MrpShortfallTest, CurrentResourcesOnlySchemeLeavesTheRestSilently) {
   MrpRunFixture f;
   f.add_item(1);
@@ -633,6 +679,66 @@ TEST(MrpOperationsTest, CurrentBatchWorksOnlyWhatIsLeft) {
   EXPECT_EQ(f.data.resource_operations_mrp[1].resource_operation_id, 2);
   EXPECT_EQ(f.data.resources_mrp[0].begin_date, DAY1.plus_secs(-180));
 }
+
+// ---- switched-off resource types --------------------------------------------
+
+// A current batch reserved in the plan's input, with an end date, one
+// operation at a critical group and one material. With use_current_lots
+// off it is not written, so nothing of the plan may point at it: no
+// operation in either schedule, no workload, no requirement for its
+// material.
+struct SwitchedOffCase {
+  const char* name;
+  bool use_current_lots;
+  size_t operations;
+  int64_t mrp_workload;
+  int64_t aps_workload;
+  std::vector<std::string> requirements;
+};
+
+class SwitchedOffTest : public ::testing::TestWithParam<SwitchedOffCase> {};
+
+TEST_P(SwitchedOffTest, ACurrentBatchOfASwitchedOffTypeIsNotPlanned) {
+  const SwitchedOffCase& c = GetParam();
+  MrpRunFixture f;
+  f.params.use_routes = true;
+  f.params.use_current_lots = c.use_current_lots;
+  f.params.aps_end_date = DAY1.plus_secs(30 * 86400);
+  f.params.wcg_matrix_aggregation_window_type = "day";
+  f.add_item(1);
+  f.add_item(2);
+  Wcg& wcg = f.add_wcg(1);
+  wcg.is_critical = true;
+  wcg.capacity_secs = 28800;
+  f.make(1, {{2, 1}});
+  f.purchase(2, 2);
+  Resource& batch = f.current_batch(1, 1, 1, 10);
+  batch.reserved_qty = 4 * UNIT;
+  batch.after_qty = 6 * UNIT;
+  batch.end_date = DAY1;
+  BatchMaterial& material = f.add_batch_material(1, 1, 2);
+  material.ordered_qty = material.required_qty = 10 * UNIT;
+  f.add_batch_operation(1, 1).plan_worktime_secs = 3600;
+  f.run();
+  run_aps(f.data, f.params);
+  EXPECT_EQ(f.data.resource_operations_mrp.size(), c.operations);
+  EXPECT_EQ(f.data.resource_operations_aps.size(), c.operations);
+  int64_t mrp_workload = 0;
+  int64_t aps_workload = 0;
+  for (const WcgWorkload& row : f.data.wcg_workload) {
+    mrp_workload += row.mrp_workload_secs;
+    aps_workload += row.aps_workload_secs;
+  }
+  EXPECT_EQ(mrp_workload, c.mrp_workload);
+  EXPECT_EQ(aps_workload, c.aps_workload);
+  EXPECT_EQ(f.data.wcg_operation_workload.size(), c.operations);
+  EXPECT_EQ(f.requirements(), c.requirements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwitchedOffTest,
+                         ::testing::Values(SwitchedOffCase{"InUse", true, 1, 3600, 3600, {"2@1 10000 10000"}},
+                                           SwitchedOffCase{"SwitchedOff", false, 0, 0, 0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the same plan twice ----------------------------------------------------
 

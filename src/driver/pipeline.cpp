@@ -14,6 +14,7 @@
 #include "planners/aps/aps_planner.h"
 #include "planning_data/load_tables.h"
 #include "planners/mrp/mrp_planner.h"
+#include "planning_data/mrp_records.h"
 #include "planning_data/tables_data.h"
 #include "tables/plan.h"
 #include "writing/plan_statistics.h"
@@ -92,6 +93,10 @@ void process_plan(Ctx& ctx_external, Ctx* ctx_internal, const GlobalParams& glob
     TimerInstant mrp_started = start_timer();
     run_mrp(tables_data, params);
     durations.mrp = stop_timer(mrp_started);
+  } else {
+    // No planner: the resources are written as loaded, each with the state
+    // a read resource starts from.
+    create_resources_mrp_state(tables_data);
   }
   if (params.run_aps) {
     TimerInstant aps_started = start_timer();

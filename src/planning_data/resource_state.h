@@ -9,8 +9,9 @@
 //   data.resources_mrp_state.size() == data.resources_mrp.size()
 //
 // holds from then on, and resources_mrp_state[i] belongs to resources_mrp[i].
-// Until a planner has run, the state table is empty. The APS copies the
-// table of states with the table of resources, row for row.
+// Until a planner has run, the state table is empty; a plan that runs no
+// planner gives every read resource its starting state before writing. The
+// APS copies the table of states with the table of resources, row for row.
 //
 //   for (const Resource& res : data.resources_mrp)
 //     data.resources_mrp_state.push_back(ResourceState::of_read_resource(res));

@@ -149,7 +149,9 @@ inline std::vector<ResourceRow> written_resources(const TablesData& d, const Pla
   if (!resources.empty())
     check_ids_are_row_numbers(params, IdCheckedTable::Resources, resources.back().resource_id, resources.size());
   std::vector<ResourceRow> rows;
-  // A table that no planner ran on has no states, and nothing of it is a result.
+  // Every resource has its state by the time it is written: the planner's, or,
+  // when no planner ran, that of a read resource. A table without states has
+  // nothing to write.
   if (states.size() != resources.size()) return rows;
   rows.reserve(resources.size());
   for (size_t i = 0; i < resources.size(); ++i)

@@ -26,8 +26,8 @@ void run_aps(TablesData& data, const PlanParams& params) {
   copy_tables_mrp_to_aps(data);
   reset_res_and_req_dates(data, params);
   std::vector<WcgWorkloadSchedule> schedules = create_wcg_workload_schedules(data, params);
-  update_res_and_req_dates_in_order(data, params, schedules);
-  res_operations_align_right(data);
+  const ForwardPassMarks marks = update_res_and_req_dates_in_order(data, params, schedules);
+  res_operations_align_right(data, marks);
   mrp_add_res_operations_to_blocks(data, params, schedules);
   for (WcgWorkloadSchedule& schedule : schedules) expand_used_in_mrp_used_in_aps(schedule);
   extend_all_schedules_to_equal_length(schedules);
@@ -77,8 +77,11 @@ ResHeapKey res_i_to_heap_key(const TablesData& data, size_t res_i, const PlanPar
   return {before_plan_begin, layer, res_i};
 }
 
-void update_res_and_req_dates_in_order(TablesData& data, const PlanParams& params,
-                                       std::vector<WcgWorkloadSchedule>& schedules) {
+ForwardPassMarks update_res_and_req_dates_in_order(TablesData& data, const PlanParams& params,
+                                                   std::vector<WcgWorkloadSchedule>& schedules) {
+  ForwardPassMarks marks;
+  marks.kept_mrp_dates.assign(data.resource_operations_aps.size(), false);
+  marks.scheduled_begin.assign(data.resources_aps.size(), NaiveDateTime{});
   std::vector<ResHeapKey> keys;
   keys.reserve(data.resources_aps.size());
   for (size_t i = 0; i < data.resources_aps.size(); ++i) keys.push_back(res_i_to_heap_key(data, i, params));
@@ -95,20 +98,24 @@ void update_res_and_req_dates_in_order(TablesData& data, const PlanParams& param
       heap.push(new_heap_key);
       continue;
     }
-    res_reallocate_operations_and_update_end_date(data, params, res_i, schedules);
+    res_reallocate_operations_and_update_end_date(data, params, res_i, schedules, marks);
     res_update_parent_req_and_res_dates(data, res_i);
   }
+  return marks;
 }
 
 void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanParams& params, size_t res_i,
-                                                   std::vector<WcgWorkloadSchedule>& schedules) {
+                                                   std::vector<WcgWorkloadSchedule>& schedules,
+                                                   ForwardPassMarks& marks) {
   Resource& res = data.resources_aps[res_i];
   ResourceState& state = data.resources_aps_state[res_i];
   NaiveDateTime date = *res.begin_date;
+  marks.scheduled_begin[res_i] = date;
   // Placing an operation only appends workload rows, so the resource, its
   // state and its list of operations stay where they are.
   for (Idx<ResourceOperation> op_i : state.resource_operation_indices) {
-    reallocate_operation_and_update_dates(data, params, op_i, date, schedules);
+    if (!reallocate_operation_and_update_dates(data, params, op_i, date, schedules))
+      marks.kept_mrp_dates[TEKRO_INDEX(op_i)] = true;
     // An operation that kept its MRP dates at the horizon may end before
     // `date`; the next one never starts earlier than this one's start.
     date = std::max(date, data.resource_operations_aps[op_i].end_date);
@@ -117,17 +124,17 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   state.duration_secs = secs_between(*res.begin_date, date);
 }
 
-void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
+bool reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
                                            NaiveDateTime date, std::vector<WcgWorkloadSchedule>& schedules) {
   ResourceOperation& op = data.resource_operations_aps[op_i];
   const Wcg& wcg = data.wcgs[op.wcg_i];
   if (!wcg.is_critical) {
     op.set_begin_date(date);
-    return;
+    return true;
   }
   WcgWorkloadSchedule& schedule = schedules[TEKRO_INDEX(op.wcg_i)];
   std::optional<size_t> first_block_i = schedule.find_block_i_fully_after_date(date);
-  if (!first_block_i) return;  // beyond the horizon: the MRP dates stay
+  if (!first_block_i) return false;  // beyond the horizon: the MRP dates stay
   int64_t remaining = op.plan_worktime_secs;
   std::optional<NaiveDateTime> first_begin, last_end;
   size_t block_i = *first_block_i;
@@ -165,6 +172,7 @@ void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& p
   }
   op.begin_date = first_begin.value_or(date);
   op.end_date = last_end.value_or(date);
+  return true;
 }
 
 void begin_date_set_max_assert_has_duration(Resource& resource, const ResourceState& state, NaiveDateTime date) {
@@ -187,15 +195,23 @@ void res_update_parent_req_and_res_dates(TablesData& data, size_t res_i) {
   }
 }
 
-void res_operations_align_right(TablesData& data) {
+void res_operations_align_right(TablesData& data, const ForwardPassMarks& marks) {
   for (size_t res_i = 0; res_i < data.resources_aps.size(); ++res_i) {
     const std::vector<Idx<ResourceOperation>>& ops = data.resources_aps_state[res_i].resource_operation_indices;
     if (ops.empty()) continue;
+    const NaiveDateTime scheduled_begin = marks.scheduled_begin[res_i];
     NaiveDateTime next_begin = data.resource_operations_aps[ops.back()].begin_date;
+    bool next_kept_mrp_dates = marks.kept_mrp_dates[TEKRO_INDEX(ops.back())];
     for (size_t k = ops.size() - 1; k-- > 0;) {
       ResourceOperation& op = data.resource_operations_aps[ops[k]];
-      if (!data.wcgs[op.wcg_i].is_critical) op.set_end_date(next_begin);
+      // MRP dates kept at the horizon may lie weeks earlier: an operation is
+      // moved only against one the schedule placed, and never to begin
+      // before its resource's begin.
+      if (!data.wcgs[op.wcg_i].is_critical && !next_kept_mrp_dates &&
+          next_begin.plus_secs(-int64_t{op.duration_secs}) >= scheduled_begin)
+        op.set_end_date(next_begin);
       next_begin = op.begin_date;
+      next_kept_mrp_dates = marks.kept_mrp_dates[TEKRO_INDEX(ops[k])];
     }
   }
 }

@@ -17,7 +17,8 @@
 // The run never fails and raises no user message. Reaching the APS horizon
 // is handled where it happens and leaves only the log line
 // "Достигнут горизонт APS.". Time never runs backwards: an operation that
-// keeps its MRP dates at the horizon does not pull the next one earlier.
+// keeps its MRP dates at the horizon does not pull the next one earlier,
+// nor the one before it in the right alignment.
 //
 //   if (params.run_aps) run_aps(tables_data, params);  // after the MRP
 #pragma once
@@ -38,6 +39,14 @@ namespace tekro {
 // The whole run on the plan's tables.
 void run_aps(TablesData& data, const PlanParams& params);
 
+// What the forward pass leaves for the right alignment: the operations that
+// kept their MRP dates at the horizon, and the begin from which each
+// resource's operations were laid.
+struct ForwardPassMarks {
+  std::vector<bool> kept_mrp_dates;            // by operation of resource_operations_aps
+  std::vector<NaiveDateTime> scheduled_begin;  // by resource of resources_aps
+};
+
 // The order of the resource queue: the greatest key is scheduled first.
 // (plan_begin_date - begin_date in nanoseconds, MRP layer, resource index).
 using ResHeapKey = std::tuple<__int128, size_t, size_t>;
@@ -45,15 +54,18 @@ using ResHeapKey = std::tuple<__int128, size_t, size_t>;
 // The steps of the run, in the order it calls them.
 void copy_tables_mrp_to_aps(TablesData& data);
 void reset_res_and_req_dates(TablesData& data, const PlanParams& params);
-void update_res_and_req_dates_in_order(TablesData& data, const PlanParams& params,
-                                       std::vector<WcgWorkloadSchedule>& schedules);
-void res_operations_align_right(TablesData& data);
+ForwardPassMarks update_res_and_req_dates_in_order(TablesData& data, const PlanParams& params,
+                                                   std::vector<WcgWorkloadSchedule>& schedules);
+void res_operations_align_right(TablesData& data, const ForwardPassMarks& marks);
 
 // Parts of the forward pass.
 ResHeapKey res_i_to_heap_key(const TablesData& data, size_t res_i, const PlanParams& params);
 void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanParams& params, size_t res_i,
-                                                   std::vector<WcgWorkloadSchedule>& schedules);
-void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
+                                                   std::vector<WcgWorkloadSchedule>& schedules,
+                                                   ForwardPassMarks& marks);
+// False when the operation kept its MRP dates (its first block lies beyond
+// the horizon).
+bool reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
                                            NaiveDateTime date, std::vector<WcgWorkloadSchedule>& schedules);
 void res_update_parent_req_and_res_dates(TablesData& data, size_t res_i);
 

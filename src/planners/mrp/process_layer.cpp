@@ -1,6 +1,7 @@
 // One MRP layer: its requirements netted in date order, then its stock
-// buffers, forced use, operations and technical-loss pieces, then the
-// explosion of its batches and transfers into the next layers.
+// buffers, the dates of new resources no requirement used, forced use,
+// operations and technical-loss pieces, then the explosion of its batches
+// and transfers into the next layers.
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -33,6 +34,18 @@ void drop_used_up_fronts(const TablesData& data, ResourceQueue& queue) {
   while (!queue.empty() && is_used_up(data, queue.front())) queue.pop_front();
 }
 
+// A new resource that no requirement used (made by the last pass of a piece
+// at the pass limit) gets, as its end date, the date of the requirement
+// whose pass made it, so that it is scheduled like any other planned order.
+void date_unused_new_resources(TablesData& data, size_t item_key_dept_i) {
+  for (Idx<Resource> res_link : data.item_key_depts[item_key_dept_i].resource_indices) {
+    Resource& res = data.resources_mrp[pos(res_link)];
+    const auto* basis = std::get_if<ResourceBasis::Requirement>(&data.resources_mrp_state[pos(res_link)].basis.value);
+    if (basis == nullptr || res.end_date) continue;
+    res.end_date = data.requirements_mrp[pos(basis->requirement_i)].required_date;
+  }
+}
+
 }  // namespace
 
 std::vector<size_t> get_sorted_req_indices_on_layer(const TablesData& data, size_t layer_i) {
@@ -56,12 +69,17 @@ void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState
   const std::vector<Idx<ItemKeyDept>> layer = data.item_key_dept_layers[layer_i];
   for (Idx<ItemKeyDept> ikd_i : layer)
     satisfy_all_remaining_minimax_buffers_for_item_key_dept(data, params, state, pos(ikd_i));
+  for (Idx<ItemKeyDept> ikd_i : layer) date_unused_new_resources(data, pos(ikd_i));
   if (params.force_use_current_manufacturing_batches)
     force_use_unused_current_resources_on_layer(data, params, state, layer_i);
+  // A resource of a type the plan leaves out (use_stock, use_current_purchases,
+  // use_current_lots off) is not written, so it is neither scheduled nor
+  // exploded: no operation, workload or requirement points at it.
   for (Idx<ItemKeyDept> ikd_i : layer) {
     const auto resources = data.item_key_depts[pos(ikd_i)].resource_indices;
     for (auto res_i : resources) {
-      create_resource_operations_and_calculate_duration(data, params, pos(res_i));
+      if (is_this_resource_type_enabled(data.resources_mrp[pos(res_i)], params))
+        create_resource_operations_and_calculate_duration(data, params, pos(res_i));
       create_tech_loss_resource_piece(data, pos(res_i));
     }
   }
@@ -70,7 +88,7 @@ void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState
     for (auto res_link : resources) {
       const size_t res_i = pos(res_link);
       const Resource& res = data.resources_mrp[res_i];
-      if (res.reserved_qty == 0) continue;
+      if (res.reserved_qty == 0 || !is_this_resource_type_enabled(res, params)) continue;
       switch (res.resource_type) {
         case RES_TYPE_CURRENT_BATCH:
         case RES_TYPE_CURRENT_TRANSFER: create_requirements_for_current_batch(data, params, res_i); break;
