@@ -5,9 +5,12 @@
 //
 // A run is stopped at an exact place by a trigger that waits for an
 // advisory lock the test holds: the program then sits in that statement,
-// the test kills it, lets the lock go and looks at what was committed.
+// the test kills it (or freezes its server process), lets the lock go and
+// looks at what was committed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <memory>
@@ -16,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "db/server_wait.h"
 #include "support/pg_test_db.h"
 #include "support/tekro_process.h"
 
@@ -294,6 +298,140 @@ TEST_F(FaultsE2eTest, KillInTheMiddleOfACopyLeavesNothingOfIt) {
   external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
   RunResult rerun = testing::run_tekro(dir, args_with_messages());
   ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+  EXPECT_EQ(snapshot(), expected);
+}
+
+// A frozen server: the driver's server process stopped (SIGSTOP) while it
+// writes the messages' queue row. The program gives up once nothing has
+// moved on the connection for the silence limit, leaving what a server
+// restart leaves; a rerun after the process is let go (SIGCONT) gives the
+// single run's results.
+class FrozenServerTest : public FaultsE2eTest {
+ protected:
+  static constexpr int LIMIT_SECS = 2;
+
+  void SetUp() override {
+    FaultsE2eTest::SetUp();
+    ::setenv(SERVER_SILENCE_LIMIT_VARIABLE, std::to_string(LIMIT_SECS).c_str(), 1);
+    // Five thousand messages, written in one COPY that outgrows the
+    // socket's buffers.
+    external.exec(fmt::format("INSERT INTO plan_parameters SELECT '{}', 'unknown_' || i, '1' "
+                              "FROM generate_series(1, 5000) i",
+                              PLAN));
+  }
+  void TearDown() override {
+    ::unsetenv(SERVER_SILENCE_LIMIT_VARIABLE);
+    FaultsE2eTest::TearDown();
+  }
+
+  static std::vector<std::string> args() {
+    std::vector<std::string> args = sample_args();
+    args.push_back("write_batch_size=100000");
+    return args;
+  }
+
+  std::string requirements_count() {
+    return count_text(external, fmt::format("SELECT count(*) FROM requirements WHERE plan_id = '{}'", PLAN));
+  }
+};
+
+// Sends SIGCONT to a stopped server process when the test leaves, however.
+struct StoppedProcess {
+  pid_t pid = -1;
+  void resume() {
+    if (pid > 0) ::kill(pid, SIGCONT);
+    pid = -1;
+  }
+  ~StoppedProcess() { resume(); }
+};
+
+TEST_F(FrozenServerTest, GivesUpAtTheLimitAndARerunGivesTheCleanResult) {
+  RunResult single = testing::run_tekro(dir, args());
+  ASSERT_EQ(single.exit_code, 0) << single.err;
+  const std::string expected = snapshot();
+  const std::string requirements = requirements_count();
+  ASSERT_NE(requirements, "0");
+
+  struct Case {
+    std::string name;
+    // The row the program is held at, and its server process there.
+    std::string blocked_table, blocked_rows, process_sql;
+    std::string what_the_server_showed;
+  };
+  const Case cases[] = {
+      // The COPY has sent rows and holds more: the program waits for room
+      // to send.
+      {"in the middle of a COPY", "messages", "NEW.message_id = 3",
+       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND wait_event = 'advisory'",
+       "сервер не принимает отправляемые данные"},
+      // Between statements: the queue row's transaction is open and its
+      // statistics row (the logging client's) is being added. The program
+      // then sends the delete and waits for its answer; the server shows
+      // the process waiting for the program.
+      {"between statements", "plan_statistics", "NEW.queue_id = 20",
+       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction'",
+       "состояние `idle in transaction`, ожидание `ClientRead`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    block_rows(c.blocked_table, c.blocked_rows);
+    external.exec(fmt::format("SELECT pg_advisory_lock({})", BLOCK_LOCK_KEY));
+    TekroProcess process(dir, args());
+    bool blocked = wait_until([&] { return program_waits_for_the_test() || process.has_ended(); }, WAIT);
+    Rows server_process = external.query_rows(c.process_sql);
+    StoppedProcess stopped;
+    if (blocked && server_process.size() == 1) {
+      stopped.pid = std::stoi(*server_process[0][0]);
+      ::kill(stopped.pid, SIGSTOP);
+    }
+    // Only the stop holds the program now.
+    external.exec(fmt::format("SELECT pg_advisory_unlock({})", BLOCK_LOCK_KEY));
+    ASSERT_TRUE(blocked);
+    ASSERT_EQ(server_process.size(), 1u);
+    RunResult run = process.wait(std::chrono::seconds(60));
+    stopped.resume();
+    wait_for_sessions_to_end();
+    unblock_all();
+
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_THAT(run.err,
+                AllOf(HasSubstr(fmt::format("Сервер базы данных не отвечает: по соединению ничего не передано и не "
+                                            "получено за {} с",
+                                            LIMIT_SECS)),
+                      HasSubstr(c.what_the_server_showed),
+                      HasSubstr("Caused by: запись строки 20 очереди записи (таблица `messages`) во внешней базе")));
+    // What a server restart leaves: status 10, the rows before committed,
+    // the failing one rolled back in both databases.
+    EXPECT_EQ(plan_status(), "10");
+    EXPECT_EQ(requirements_count(), requirements);
+    EXPECT_EQ(statistics().back(), (testing::Row{"20", "messages"}));
+    EXPECT_EQ(result_counts(), (std::vector<std::string>{"0", "0", "0", "0", "0", "0"}));
+
+    external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
+    RunResult rerun = testing::run_tekro(dir, args());
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_EQ(snapshot(), expected);
+  }
+}
+
+TEST_F(FrozenServerTest, AStatementThatKeepsTheServerBusyIsNotCut) {
+  RunResult single = testing::run_tekro(dir, args());
+  ASSERT_EQ(single.exit_code, 0) << single.err;
+  const std::string expected = snapshot();
+
+  reset();
+  // The delete of the messages' queue row runs for well over the limit and
+  // sends nothing meanwhile.
+  external.exec(fmt::format(
+      "CREATE FUNCTION test_long_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "PERFORM pg_sleep({}); RETURN NULL; END $$;"
+      "CREATE TRIGGER test_long_delete BEFORE DELETE ON messages FOR EACH STATEMENT "
+      "EXECUTE FUNCTION test_long_delete()",
+      LIMIT_SECS * 5 / 2));
+  RunResult run = testing::run_tekro(dir, args());
+  external.exec("DROP TRIGGER test_long_delete ON messages");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(snapshot(), expected);
 }
 

@@ -13,6 +13,7 @@
 // rollback.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "db/transaction_ctx.h"
@@ -35,8 +36,11 @@ class CopyInStream {
  private:
   void abandon();
 
+  static constexpr size_t FLUSH_BYTES = size_t(1) << 20;
+
   PGconn* conn_;
   bool open_ = true;
+  size_t unflushed_ = 0;  // bytes handed to libpq since it last sent all
 };
 
 }  // namespace tekro

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/fatal.h"
+#include "db/server_wait.h"
 #include "db/transaction_ctx.h"
 #include "params/global_params.h"
 
@@ -27,7 +28,8 @@ namespace {
 // milliseconds is dropped. A long COPY or statement that is working keeps
 // its data acknowledged and is never cut. Each is a default only: a value
 // that libpq's environment gives (PGCONNECT_TIMEOUT, or a service file named
-// by PGSERVICE) is left to libpq.
+// by PGSERVICE) is left to libpq. A live host whose server stopped answering
+// is what the silence limit is for (db/server_wait.h).
 constexpr std::pair<const char*, const char*> NETWORK_DEFAULTS[] = {
     {"connect_timeout", "10"},   {"keepalives", "1"},       {"keepalives_idle", "30"},
     {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "60000"},
@@ -72,11 +74,14 @@ PgConn open_pg_connection(const std::string& host, const std::string& user, cons
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
+  server_silence_limit();  // a bad setting stops the run before the first connection
   PgConn conn(PQconnectdbParams(keys.data(), values.data(), 0));
   if (!conn) throw_pg_error("out of memory while connecting");
   if (PQstatus(conn.get()) != CONNECTION_OK) throw_pg_error(conn.get());
+  // Every wait for the server is then a poll() of ours (db/server_wait.h).
+  if (PQsetnonblocking(conn.get(), 1) != 0) throw_pg_error(conn.get());
   // Timestamps are read as ISO text whatever the server's default style.
-  PgResult set(PQexec(conn.get(), "SET DateStyle TO ISO"));
+  PgResult set = exec_simple(conn.get(), "SET DateStyle TO ISO");
   check_pg_result(set, PGRES_COMMAND_OK, conn.get());
   return conn;
 }
@@ -106,16 +111,17 @@ PgResult exec_params(PGconn* conn, std::string_view sql, std::span<const PgParam
                      ExecStatusType expected) {
   std::string sql_text(sql);
   BoundParams bound(params);
-  PgResult result(PQexecParams(conn, sql_text.c_str(), bound.count(), nullptr, bound.values.data(),
-                               bound.lengths.data(), bound.formats.data(), 0));
+  PgResult result = await_command(conn, PQsendQueryParams(conn, sql_text.c_str(), bound.count(), nullptr,
+                                                          bound.values.data(), bound.lengths.data(),
+                                                          bound.formats.data(), 0));
   check_pg_result(result, expected, conn);
   return result;
 }
 
 PgResult exec_prepared(PGconn* conn, const std::string& name, std::span<const PgParam> params) {
   BoundParams bound(params);
-  PgResult result(PQexecPrepared(conn, name.c_str(), bound.count(), bound.values.data(), bound.lengths.data(),
-                                 bound.formats.data(), 0));
+  PgResult result = await_command(conn, PQsendQueryPrepared(conn, name.c_str(), bound.count(), bound.values.data(),
+                                                            bound.lengths.data(), bound.formats.data(), 0));
   if (!result) throw_pg_error(conn);
   return result;
 }
@@ -164,6 +170,7 @@ std::unique_ptr<Ctx> Ctx::connect_to_internal_db_if_needed(const GlobalParams& p
 }
 
 std::unique_ptr<Ctx> Ctx::create(PgConn client, bool is_internal, MetaData meta_data) {
+  if (PQsetnonblocking(client.get(), 1) != 0) throw_pg_error(client.get());
   auto ctx = std::make_unique<Ctx>();
   ctx->client_ = std::move(client);
   ctx->is_internal = is_internal;

@@ -86,10 +86,10 @@ void create_internal_schema(PGconn* conn, const MetaData& meta_data) {
   std::string script = "BEGIN;\n";
   for (const std::string& statement : internal_schema_statements(meta_data)) script += statement + ";\n";
   script += "COMMIT;";
-  PgResult result(PQexec(conn, script.c_str()));
+  PgResult result = exec_simple(conn, script.c_str());
   if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
     std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn);
-    PgResult rollback(PQexec(conn, "ROLLBACK"));
+    PgResult rollback = exec_simple(conn, "ROLLBACK");
     throw_error("Cannot create the internal tables: {}", message);
   }
 }

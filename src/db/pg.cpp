@@ -1,6 +1,7 @@
 #include "db/pg.h"
 
 #include "core/error.h"
+#include "db/server_wait.h"
 
 namespace tekro {
 
@@ -29,11 +30,63 @@ void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* co
   if (!result || PQresultStatus(result.get()) != expected) throw_pg_result_error(result.get(), conn);
 }
 
+void flush_to_server(PGconn* conn) {
+  for (;;) {
+    int flushed = PQflush(conn);
+    if (flushed == 0) return;
+    if (flushed < 0) throw_pg_error(conn);
+    // Takes in what the server sent meanwhile (a notice, an error), so that
+    // it is not held up sending it.
+    if (wait_for_server(conn, ServerWait::room) && PQconsumeInput(conn) == 0) throw_pg_error(conn);
+  }
+}
+
+PgResult next_result(PGconn* conn) {
+  flush_to_server(conn);
+  while (PQisBusy(conn)) {
+    wait_for_server(conn, ServerWait::answer);
+    // A failure leaves the connection broken; PQgetResult then reports it
+    // without waiting.
+    if (PQconsumeInput(conn) == 0) break;
+  }
+  return PgResult(PQgetResult(conn));
+}
+
+PgResult await_command(PGconn* conn, int sent) {
+  if (sent != 1) return nullptr;
+  PgResult last;
+  while (PgResult result = next_result(conn)) {
+    ExecStatusType status = PQresultStatus(result.get());
+    last = std::move(result);
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH ||
+        PQstatus(conn) == CONNECTION_BAD)
+      break;
+  }
+  return last;
+}
+
+PgResult exec_simple(PGconn* conn, const char* sql) { return await_command(conn, PQsendQuery(conn, sql)); }
+
+int get_copy_data(PGconn* conn, char** buffer) {
+  for (;;) {
+    int length = PQgetCopyData(conn, buffer, 1);
+    if (length != 0) return length;
+    wait_for_server(conn, ServerWait::answer);
+    if (PQconsumeInput(conn) == 0) return -2;
+  }
+}
+
+bool put_copy_end(PGconn* conn, const char* error_message) {
+  if (PQputCopyEnd(conn, error_message) != 1) return false;
+  flush_to_server(conn);
+  return true;
+}
+
 void finish_copy(PGconn* conn) {
-  PgResult finished(PQgetResult(conn));
+  PgResult finished = next_result(conn);
   bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
   std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn));
-  while (PgResult rest{PQgetResult(conn)}) {
+  while (PgResult rest = next_result(conn)) {
   }
   if (!ok) throw_pg_error(error.empty() ? std::string(PQerrorMessage(conn)) : error);
 }

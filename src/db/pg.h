@@ -30,6 +30,29 @@ using PgConn = std::unique_ptr<PGconn, PgConnDeleter>;
 // Throws unless `result` has the expected status.
 void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* conn);
 
+// The client library's blocking calls, each waiting for the server through
+// wait_for_server (db/server_wait.h), so that no wait is without end. They
+// need the connection in nonblocking mode (set when it is opened) to send
+// without blocking.
+
+// Sends all that the client library holds for `conn`. Throws the database
+// error value when the connection fails.
+void flush_to_server(PGconn* conn);
+// The next result of the running command, null when it has none left
+// (PQgetResult).
+PgResult next_result(PGconn* conn);
+// After a PQsend... call that returned `sent`: the command's last result, or
+// its COPY start (PQexec). Null when nothing could be sent.
+PgResult await_command(PGconn* conn, int sent);
+// One statement text, which may hold several statements (PQexec).
+PgResult exec_simple(PGconn* conn, const char* sql);
+// The next row of a COPY out (PQgetCopyData): its length, -1 at the end,
+// -2 on failure.
+int get_copy_data(PGconn* conn, char** buffer);
+// The end of a COPY in, sent before it returns (PQputCopyEnd); false on
+// failure. COPY data goes through db/copy_in_stream.h.
+bool put_copy_end(PGconn* conn, const char* error_message);
+
 // Collects the final result of a finished COPY (in or out), drains the
 // connection, and throws the database error value unless the server took
 // or sent every row. A server error in the middle of a stream shows here.

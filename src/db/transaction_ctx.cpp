@@ -13,7 +13,7 @@ namespace tekro {
 
 
 TransactionCtx TransactionCtx::start(Ctx& ctx) {
-  PgResult result(PQexec(ctx.client(), "BEGIN ISOLATION LEVEL READ COMMITTED"));
+  PgResult result = exec_simple(ctx.client(), "BEGIN ISOLATION LEVEL READ COMMITTED");
   check_pg_result(result, PGRES_COMMAND_OK, ctx.client());
   return TransactionCtx(ctx);
 }
@@ -22,13 +22,16 @@ TransactionCtx::~TransactionCtx() {
   if (ctx_ == nullptr) return;
   // Dropped without a commit: undo. A failing rollback changes nothing for
   // the caller, whose error is already on its way.
-  PgResult result(PQexec(conn(), "ROLLBACK"));
+  try {
+    PgResult result = exec_simple(conn(), "ROLLBACK");
+  } catch (const Error&) {
+  }
 }
 
 void TransactionCtx::commit() {
   if (ctx_ == nullptr) fatal("Это баг. Транзакция уже завершена.");
   Ctx* ctx = std::exchange(ctx_, nullptr);
-  PgResult result(PQexec(ctx->client(), "COMMIT"));
+  PgResult result = exec_simple(ctx->client(), "COMMIT");
   check_pg_result(result, PGRES_COMMAND_OK, ctx->client());
   // COMMIT of a failed transaction answers "ROLLBACK" without an error.
   if (std::string_view(PQcmdStatus(result.get())) != "COMMIT") throw_pg_error("the transaction was rolled back");
@@ -40,7 +43,7 @@ size_t TransactionCtx::prepare_statement(std::string_view sql) {
   size_t index = helper.prepared_statements.size();
   std::string name = "tekro_s" + std::to_string(index);
   std::string sql_text(sql);
-  PgResult result(PQprepare(conn(), name.c_str(), sql_text.c_str(), 0, nullptr));
+  PgResult result = await_command(conn(), PQsendPrepare(conn(), name.c_str(), sql_text.c_str(), 0, nullptr));
   check_pg_result(result, PGRES_COMMAND_OK, conn());
   helper.statement_indices.emplace(std::move(sql_text), index);
   helper.prepared_statements.push_back(std::move(name));
@@ -71,25 +74,32 @@ std::string TransactionCtx::copy_out_statement(std::string_view table, std::opti
 
 void TransactionCtx::copy_out(std::string_view sql, LineSink& sink) {
   size_t index = prepare_statement(sql);
-  PgResult started(PQexecPrepared(conn(), statement_name(index).c_str(), 0, nullptr, nullptr, nullptr, 0));
+  PgResult started =
+      await_command(conn(), PQsendQueryPrepared(conn(), statement_name(index).c_str(), 0, nullptr, nullptr, nullptr, 0));
   check_pg_result(started, PGRES_COPY_OUT, conn());
 
-  // Leaves the connection usable (for the rollback) when we stop early.
+  // Leaves the connection usable (for the rollback) when we stop early. A
+  // connection that is gone (given up, say) has nothing to cancel or drain;
+  // a give-up while draining leaves the error on its way as it is.
   auto abandon_stream = [this] {
+    if (PQstatus(conn()) == CONNECTION_BAD) return;
     if (PGcancel* cancel = PQgetCancel(conn())) {
       char errbuf[256];
       PQcancel(cancel, errbuf, sizeof errbuf);
       PQfreeCancel(cancel);
     }
-    char* buffer = nullptr;
-    while (PQgetCopyData(conn(), &buffer, 0) > 0) PQfreemem(buffer);
-    while (PgResult rest{PQgetResult(conn())}) {
+    try {
+      char* buffer = nullptr;
+      while (get_copy_data(conn(), &buffer) > 0) PQfreemem(buffer);
+      while (PgResult rest = next_result(conn())) {
+      }
+    } catch (const Error&) {
     }
   };
 
   for (;;) {
     char* buffer = nullptr;
-    int length = PQgetCopyData(conn(), &buffer, 0);
+    int length = get_copy_data(conn(), &buffer);
     if (length == -1) break;
     if (length < 0) {
       std::string error = PQerrorMessage(conn());

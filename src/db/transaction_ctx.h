@@ -162,18 +162,21 @@ class TransactionCtx {
   static void free_line(char* buffer);
 
   // Rows go to a vector (control rows: no arena) or to a Table, built in
-  // place with their texts in the table's arena. `where` follows the line
-  // being parsed.
+  // place with their texts in the table's arena.
+  template <class Row>
+  static TextArena* texts_of(std::vector<Row>&) {
+    return nullptr;
+  }
+  template <class Row>
+  static TextArena* texts_of(Table<Row>& rows) {
+    return &rows.texts();
+  }
   template <class Row, class Data>
-  static void append_row(std::vector<Row>& rows, std::string_view line, const Data& data, RowLocation& where) {
-    RowReader reader(line);
-    where.next_line(line, reader);
+  static void append_row(std::vector<Row>& rows, RowReader& reader, const Data& data) {
     rows.push_back(Row::read_from_row(reader, data));
   }
   template <class Row, class Data>
-  static void append_row(Table<Row>& rows, std::string_view line, const Data& data, RowLocation& where) {
-    RowReader reader(line, &rows.texts());
-    where.next_line(line, reader);
+  static void append_row(Table<Row>& rows, RowReader& reader, const Data& data) {
     rows.emplace_back_with([&] { return Row::read_from_row(reader, data); });
   }
 
@@ -198,12 +201,18 @@ class TransactionCtx {
       } catch (const Error&) {
         rethrow_with_location(RowLocation::describe_read(where_.table, where_.condition));
       }
+      RowReader reader(line, texts_of(rows_));
+      where_.next_line(line, reader);
+      struct BetweenLines {
+        RowLocation& where;
+        ~BetweenLines() { where.between_lines(); }
+      } between_lines{where_};
       try {
-        append_row(rows_, line, data_, where_);
+        append_row(rows_, reader, data_);
       } catch (const Error&) {
+        // Described here, while the line's reader still lives.
         rethrow_with_location(where_.describe());
       }
-      where_.between_lines();
     }
     std::string describe() const override { return where_.describe(); }
 

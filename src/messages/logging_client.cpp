@@ -48,9 +48,11 @@ std::unique_ptr<LoggingClient> LoggingClient::create(const GlobalParams& params,
   client->ctx_internal = Ctx::connect_to_internal_db_if_needed(params, meta_data.clone());
   if (params.text_log_level > 0) {
     client->ctx->execute_autocommit("DELETE FROM plan_text_log");
-    PgResult prepared(PQprepare(client->ctx->client(), TEXT_LOG_INSERT_NAME,
-                                "INSERT INTO plan_text_log (plan_id, line_number, date, text) VALUES ($1, $2, $3, $4)",
-                                0, nullptr));
+    PGconn* conn = client->ctx->client();
+    PgResult prepared = await_command(
+        conn, PQsendPrepare(conn, TEXT_LOG_INSERT_NAME,
+                            "INSERT INTO plan_text_log (plan_id, line_number, date, text) VALUES ($1, $2, $3, $4)", 0,
+                            nullptr));
     check_pg_result(prepared, PGRES_COMMAND_OK, client->ctx->client());
     client->text_log_statement = TEXT_LOG_INSERT_NAME;
   }

@@ -76,8 +76,15 @@ void write_to_db(const TablesData& tables_data, const PlanParams& params, const 
     // Destroyed uncommitted on any failure below, which rolls them back.
     std::vector<TransactionCtx> transactions;
     transactions.reserve(2);
-    if (global_params.write_external) transactions.push_back(ctx_external.start_transaction());
-    if (ctx_internal != nullptr) transactions.push_back(ctx_internal->start_transaction());
+    auto start = [&](Ctx& ctx) {
+      try {
+        transactions.push_back(ctx.start_transaction());
+      } catch (const Error&) {
+        rethrow_with_location(describe_queue_row("запись", row, ctx.client(), ctx.is_internal));
+      }
+    };
+    if (global_params.write_external) start(ctx_external);
+    if (ctx_internal != nullptr) start(*ctx_internal);
 
     add_row_to_plan_statistics(params, row.table_pg_name, row.variant_id, row.is_extension, write_queue);
     for (TransactionCtx& transaction : transactions) {
