@@ -95,12 +95,12 @@ void update_res_and_req_dates_in_order(TablesData& data, const PlanParams& param
       heap.push(new_heap_key);
       continue;
     }
-    res_reallocate_operations_and_update_end_date(data, params, res_i, schedules);
+    res_reallocate_operations_and_update_end_date(data, res_i, schedules);
     res_update_parent_req_and_res_dates(data, res_i);
   }
 }
 
-void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanParams& params, size_t res_i,
+void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_i,
                                                    std::vector<WcgWorkloadSchedule>& schedules) {
   Resource& res = data.resources_aps[res_i];
   ResourceState& state = data.resources_aps_state[res_i];
@@ -108,7 +108,7 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   // Placing an operation only appends workload rows, so the resource, its
   // state and its list of operations stay where they are.
   for (Idx<ResourceOperation> op_i : state.resource_operation_indices) {
-    reallocate_operation_and_update_dates(data, params, op_i, date, schedules);
+    reallocate_operation_and_update_dates(data, op_i, date, schedules);
     // An operation that kept its MRP dates at the horizon may end before
     // `date`; the next one never starts earlier than this one's start.
     date = std::max(date, data.resource_operations_aps[op_i].end_date);
@@ -117,8 +117,8 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   state.duration_secs = secs_between(*res.begin_date, date);
 }
 
-void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
-                                           NaiveDateTime date, std::vector<WcgWorkloadSchedule>& schedules) {
+void reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
+                                           std::vector<WcgWorkloadSchedule>& schedules) {
   ResourceOperation& op = data.resource_operations_aps[op_i];
   const Wcg& wcg = data.wcgs[op.wcg_i];
   if (!wcg.is_critical) {
@@ -138,8 +138,8 @@ void reallocate_operation_and_update_dates(TablesData& data, const PlanParams& p
     block_i = schedule.next_block_i_with_free_capacity(block_i);
     if (block_i >= schedule.blocks.size()) {
       if (!schedule.create_block()) {
-        if (!first_begin) first_begin = params.aps_end_date;
-        last_end = params.aps_end_date;
+        if (!first_begin) first_begin = schedule.aps_end_date;
+        last_end = schedule.aps_end_date;
         break;
       }
       continue;  // the new block may itself be full

@@ -80,7 +80,7 @@ std::variant<size_t, ProcessReqPieceError> create_new_resource(TablesData& data,
   const Requirement& req = data.requirements_mrp[piece.req_i];
   piece.last_cons_end = req.required_date.plus_secs(piece.cons_duration);
   std::variant<size_t, ResCreationError> made =
-      create_empty_resource_mrp(data, *scheme_i, piece.consolidation_split_id, piece.last_cons_end,
+      create_empty_resource_mrp(data, *scheme_i, piece.consolidation_split_id, *piece.last_cons_end,
                                 ResourceBasis{ResourceBasis::Requirement{Idx<Requirement>(piece.req_i)}});
   if (auto* error = std::get_if<ResCreationError>(&made)) {
     if (*error == ResCreationError::EmptyMrpScheme) fatal("assertion failed: a scheme was given");

@@ -16,9 +16,11 @@
 // them. One that no requirement used by the end of its layer's netting is
 // dated at the evaluation that made it, so that it is scheduled, gets its
 // operations and explodes like any other new resource.
+#include <algorithm>
 #include <utility>
 
 #include "core/fatal.h"
+#include "core/fixed_point.h"
 #include "params/plan_params.h"
 #include "messages/message_types.h"
 #include "core/text_log.h"
@@ -79,8 +81,9 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
           .first->second;
   for (int32_t pass = 1; pass <= STOCK_BUFFER_PASS_LIMIT; ++pass) {
     const MrpScheme& scheme = data.mrp_schemes[*scheme_i];
-    const int64_t wanted = max_qty - scheme.qty_in_stock_for_minimax;
-    if (wanted <= 0) return;
+    const __int128 missing = max_qty - scheme.qty_in_stock_for_minimax;
+    if (missing <= 0) return;
+    const int64_t wanted = static_cast<int64_t>(std::min<__int128>(missing, MAX_QTY));
     if (pass == STOCK_BUFFER_PASS_LIMIT && params.temp_errors)
       TEKRO_LOG(2, "ERROR: Достигнут лимит цикла на обеспечение потребности минимакса. mrp_scheme_id = {}",
                 scheme.mrp_scheme_id);
@@ -99,7 +102,7 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
     // The consolidation end stays even when no resource can be made.
     cons.last_cons_end = required_date.plus_secs(scheme.consolidation_period_secs);
     std::variant<size_t, ResCreationError> made = create_empty_resource_mrp(
-        data, *scheme_i, Uid{}, cons.last_cons_end,
+        data, *scheme_i, Uid{}, *cons.last_cons_end,
         ResourceBasis{ResourceBasis::DdmrpStockBuffer{Idx<DdmrpStockBuffer>(stock_buf_i)}});
     if (std::holds_alternative<ResCreationError>(made)) return;
     const size_t res_i = std::get<size_t>(made);
