@@ -325,6 +325,31 @@ TEST(ApsPlannerTest, AFinishedResourcePushesItsRequirementsAndTheirConsumers) {
   EXPECT_EQ(f.res(done_early).begin_date, at("2024-03-10 00:00:00"));
 }
 
+TEST(ApsPlannerTest, NoDatePassesTheLastSecondOfYear9999) {
+  ApsFixture f;
+  f.params.plan_begin_date = at("9999-12-30 00:00:00");
+  f.params.aps_end_date = NaiveDateTime{f.params.plan_begin_date.secs + 1000 * SECS_PER_DAY, 0};
+  Idx<Wcg> crit = f.add_wcg(1, true, 28800);
+  Idx<Wcg> free = f.add_wcg(2, false, 0);
+  // Three days of critical work, then two days of other work.
+  size_t batch = f.add_resource(1);
+  Idx<ResourceOperation> a = f.add_operation(batch, crit, 3 * 28800);
+  Idx<ResourceOperation> b = f.add_operation(batch, free, 0, 2 * 86400);
+  // Delivered on the ERP's open date, lasting five days.
+  size_t purchase = f.add_resource(1, at("9999-12-31 00:00:00"), 5 * 86400);
+  Idx<ResourceOperation> c = f.add_operation(purchase, free, 0, 5 * 86400);
+  size_t req = f.add_requirement(batch, purchase);
+  f.run();
+  EXPECT_EQ(dates(f.op(a)), "9999-12-30 00:00:00 .. 9999-12-31 23:59:59");
+  EXPECT_EQ(dates(f.op(b)), "9999-12-31 23:59:59 .. 9999-12-31 23:59:59");
+  EXPECT_EQ(dates(f.res(batch)), "9999-12-30 00:00:00 .. 9999-12-31 23:59:59");
+  EXPECT_EQ(f.data.requirements_aps[req].required_date, at("9999-12-31 23:59:59"));
+  EXPECT_EQ(dates(f.op(c)), "9999-12-31 23:59:59 .. 9999-12-31 23:59:59");
+  EXPECT_EQ(dates(f.res(purchase)), "9999-12-31 23:59:59 .. 9999-12-31 23:59:59");
+  EXPECT_THAT(op_rows(f.data), ElementsAre("1 #1 op1 9999-12-30 28800 28800", "2 #1 op1 9999-12-31 28800 28800"));
+  for (const WcgWorkload& row : f.data.wcg_workload) EXPECT_LE(row.date, at("9999-12-31 00:00:00"));
+}
+
 TEST(ApsPlannerTest, NoResourcesGiveNoRowsAndSchedulesWithoutBlocks) {
   ApsFixture f;
   f.add_wcg(1, true, 28800);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_log.h"
+
 namespace {
 
 using tekro::MAX_QTY;
@@ -101,6 +103,35 @@ TEST(FixedPointTest, AddQtyChecked) {
     EXPECT_EQ(a, c.expected);
   }
   EXPECT_EXIT(tekro::add_qty_checked(-1, 5), testing::ExitedWithCode(101), "assertion failed: 0 <= a");
+}
+
+TEST(FixedPointTest, SumsSaturateAtTheSupportedMaximumWithALine) {
+  struct Case {
+    int64_t a, b, expected;
+    bool logged;
+  };
+  const Case cases[] = {
+      {5, -9, -4, false},
+      {MAX_QTY, -MAX_QTY, 0, false},
+      {999'999'999'999'990, 9, MAX_QTY, false},
+      {999'999'999'999'990, 10, MAX_QTY, true},
+      {-MAX_QTY, -1, -MAX_QTY, true},
+      {INT64_MAX, INT64_MAX, MAX_QTY, true},
+      {INT64_MIN, INT64_MIN, -MAX_QTY, true},
+      {INT64_MAX, INT64_MIN, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
+    tekro::testing::CapturedLog log;
+    EXPECT_EQ(tekro::add_qty_saturated(c.a, c.b), c.expected);
+    EXPECT_EQ(log.lines_of_level(2).size(), c.logged ? 1u : 0u);
+  }
+  tekro::testing::CapturedLog log;
+  EXPECT_EQ(tekro::add_qty_checked(MAX_QTY, 1), MAX_QTY);
+  EXPECT_EQ(tekro::add_qty_checked(3, -5), 0);
+  ASSERT_EQ(log.lines_of_level(2).size(), 1u) << "a sum below 0 is no overflow";
+  EXPECT_EQ(log.lines_of_level(2)[0],
+            "Переполнение при сложении чисел. 999999999999999 + 1 = 1000000000000000 вне пределов ±999999999999999.");
 }
 
 struct RebalanceCase {

@@ -147,5 +147,14 @@ TEST(ForcedUseTest, BuildTakesTheWholeBatchAndItsMaterialsArePlanned) {
   EXPECT_THAT(f.messages(), IsEmpty());
 }
 
+TEST(ForcedUseTest, ABuildIdPast32BitsStopsNamingItsTable) {
+  ForcedUseFixture f;
+  f.current_batch(1, 1, 1, 3).delivery_date = day(5);
+  f.build(INT32_MAX, 2, 1, day(3));
+  EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101),
+              "Идентификатор новой строки не помещается в 32 бита: таблица `builds`, столбец `build_id`, "
+              "последний build_id = 2147483647");
+}
+
 }  // namespace
 }  // namespace tekro

@@ -1,27 +1,37 @@
 // The MRP on small fixtures: dependency layers with a cycle cut, the
 // netting arithmetic, consolidation and growth, the pass limit, unusable
 // schemes, the explosion of new and current batches and of transfers,
-// resource operations, and the same result on a second run.
+// resource operations, dates at the ends of the calendar, quantities and ids
+// at the ends of their range, and the same result on a second run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/fixed_point.h"
 #include "params/plan_sections.h"
 #include "planners/aps/aps_planner.h"
 #include "planners/mrp/mrp_planner.h"
+#include "support/captured_log.h"
 #include "support/mrp_fixture.h"
 #include "planning_data/resource_row.h"
 #include "planning_data/mrp_records.h"
 
 namespace tekro {
+
+// Readable dates in failure output.
+void PrintTo(const NaiveDateTime& value, std::ostream* out) { *out << value.to_string(); }
+
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::dept_uid;
 using testing::external_rows_text;
@@ -390,6 +400,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PassLimitTest,
                          ::testing::Values(PassLimitCase{"Purchase", false, 0}, PassLimitCase{"Batch", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MrpShortfallTest, QuantityAboveTheSupportedRangeIsAShortfall) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.add_build(1, 1, 1, MAX_QTY + 5000).due_date = DAY1;
+  f.add_build(2, 1, 1, INT64_MAX).due_date = DAY1;
+  f.run();
+  // Each piece carries MAX_QTY; the rest is no one's, and it shows.
+  EXPECT_THAT(f.requirement_pieces(), ElementsAre(fmt::format("1 1 {}/{}", MAX_QTY + 5000, MAX_QTY),
+                                                  fmt::format("2 2 {}/{}", INT64_MAX, MAX_QTY)));
+  EXPECT_THAT(f.requirements(),
+              ElementsAre(fmt::format("1@1 {} 5000", MAX_QTY + 5000), fmt::format("1@1 {} {}", INT64_MAX, MAX_QTY)));
+}
+
 TEST(MrpShortfallTest, CurrentResourcesOnlySchemeLeavesTheRestSilently) {
   MrpRunFixture f;
   f.add_item(1);
@@ -590,14 +614,24 @@ TEST(MrpExplosionTest, CurrentBatchIssuedMaterialComesOffTheFirstPieces) {
 // ---- operations -------------------------------------------------------------
 
 TEST(MrpOperationsTest, PurchaseBeginsOneLeadTimeBeforeItsEnd) {
-  MrpRunFixture f;
-  f.add_item(1);
-  f.purchase(1, 1).leadtime_secs = 86400;
-  f.build(1, 1, 1, DAY1);
-  f.run();
-  EXPECT_EQ(f.data.resources_mrp[0].begin_date, day(0));
-  EXPECT_EQ(f.data.resources_mrp_state[0].duration_secs, 86400);
-  EXPECT_THAT(f.data.resource_operations_mrp, IsEmpty());
+  struct Case {
+    int32_t leadtime;
+    NaiveDateTime begin;
+    int32_t duration;
+  };
+  // A negative lead time would end the purchase before it begins: it counts as 0.
+  for (const Case& c : {Case{86400, day(0), 86400}, Case{0, DAY1, 0}, Case{-86400, DAY1, 0}}) {
+    SCOPED_TRACE(c.leadtime);
+    MrpRunFixture f;
+    f.add_item(1);
+    f.purchase(1, 1).leadtime_secs = c.leadtime;
+    f.build(1, 1, 1, DAY1);
+    f.run();
+    EXPECT_EQ(f.data.resources_mrp[0].begin_date, c.begin);
+    EXPECT_EQ(f.data.resources_mrp[0].end_date, DAY1);
+    EXPECT_EQ(f.data.resources_mrp_state[0].duration_secs, c.duration);
+    EXPECT_THAT(f.data.resource_operations_mrp, IsEmpty());
+  }
 }
 
 struct RouteCase {
@@ -653,6 +687,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"FittingNeverGoesNegative", true, true, 1, {1, 1, 0}, 1, {1, 0, 0}, 1},
                       RouteCase{"WithoutRoutesOnlyTheLeadTime", false, false, 700, {60}, 1, {}, 700}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MrpOperationsTest, NegativeWorkOfABatchOperationCountsAsNone) {
+  MrpRunFixture f;
+  f.params.use_routes = true;
+  f.add_item(1);
+  f.add_item(2);
+  f.add_wcg(1);
+  f.make(1, {{2, 1}});
+  f.purchase(2, 2);
+  Resource& batch = f.add_resource(1, 1, 1, 3, 1);
+  batch.before_qty = batch.after_qty = 1000;
+  batch.end_date = DAY1;
+  BatchOperation& planned = f.add_batch_operation(1, 1);
+  planned.plan_worktime_secs = -3600;
+  planned.fact_worktime_secs = -100;
+  BatchOperation& done = f.add_batch_operation(1, 2);
+  done.plan_worktime_secs = 100;
+  done.fact_worktime_secs = -40;
+  f.build(1, 1, 1, day(2));
+  f.run();
+  ASSERT_EQ(f.data.resource_operations_mrp.size(), 2u);
+  const ResourceOperation& a = f.data.resource_operations_mrp[0];
+  const ResourceOperation& b = f.data.resource_operations_mrp[1];
+  EXPECT_EQ(std::vector<int64_t>({a.plan_worktime_secs, a.fact_worktime_secs, b.plan_worktime_secs,
+                                  b.fact_worktime_secs}),
+            std::vector<int64_t>({0, 0, 100, 0}));
+  EXPECT_EQ(a.duration_secs, 0);
+  EXPECT_EQ(b.duration_secs, 300);
+}
 
 TEST(MrpOperationsTest, CurrentBatchWorksOnlyWhatIsLeft) {
   MrpRunFixture f;
@@ -739,6 +802,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwitchedOffTest,
                          ::testing::Values(SwitchedOffCase{"InUse", true, 1, 3600, 3600, {"2@1 10000 10000"}},
                                            SwitchedOffCase{"SwitchedOff", false, 0, 0, 0, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+// ---- dates at the ends of the calendar -------------------------------------
+
+struct EarlyDueCase {
+  const char* name;
+  NaiveDateTime due;
+  int32_t consolidation_period_secs;
+  friend void PrintTo(const EarlyDueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlyDueTest : public ::testing::TestWithParam<EarlyDueCase> {};
+
+// No consolidation window is open before the key's first new resource, so
+// stock serves a requirement at its own date, however early.
+TEST_P(EarlyDueTest, StockServesTheRequirementAtItsOwnDate) {
+  const EarlyDueCase& c = GetParam();
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1).consolidation_period_secs = c.consolidation_period_secs;
+  f.stock(1, 1, 10);
+  f.build(1, 1, 4, c.due);
+  f.build(2, 1, 4, c.due.plus_secs(3600));
+  f.run();
+  EXPECT_THAT(f.reserves(), ElementsAre("1 1 4000/4000", "2 1 4000/4000"));
+  EXPECT_EQ(f.data.resources_mrp[0].end_date, c.due);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyDueTest,
+    ::testing::Values(EarlyDueCase{"YearOne", NaiveDateTime::from_ymd_hms(1, 1, 1), 7 * 86400},
+                      EarlyDueCase{"HalfAYearBefore1970", NaiveDateTime::from_ymd_hms(1969, 6, 1), 7 * 86400},
+                      EarlyDueCase{"LessThanOnePeriodBefore1970", NaiveDateTime::from_ymd_hms(1969, 12, 25), 30 * 86400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MrpDatesTest, LeadTimesStopAtTheFirstSecondOfYearOne) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.add_item(2);
+  f.make(1, {{2, 1}}).leadtime_secs = 2 * 86400;
+  f.purchase(2, 2).leadtime_secs = 86400;
+  f.build(1, 1, 1, NaiveDateTime::from_ymd_hms(1, 1, 2, 12));
+  testing::CapturedLog log;
+  f.run();
+  const NaiveDateTime first = NaiveDateTime::from_ymd_hms(1, 1, 1);
+  EXPECT_EQ(f.data.resources_mrp[0].end_date, NaiveDateTime::from_ymd_hms(1, 1, 2, 12));
+  EXPECT_EQ(f.data.resources_mrp[0].begin_date, first);
+  EXPECT_EQ(f.data.requirements_mrp[1].required_date, first);
+  EXPECT_EQ(f.data.resources_mrp[1].begin_date, first);
+  for (const ResourceState& s : f.data.resources_mrp_state) EXPECT_EQ(s.early_start, first);
+  EXPECT_THAT(log.lines_of_level(2), Contains(HasSubstr("заменена на 0001-01-01 00:00:00")));
+}
+
+TEST(MrpDatesTest, AConsolidationWindowPastYear9999EndsThere) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1).consolidation_period_secs = 30 * 86400;
+  f.build(1, 1, 1, NaiveDateTime::from_ymd_hms(9999, 12, 15));
+  f.build(2, 1, 2, NaiveDateTime::from_ymd_hms(9999, 12, 31, 23, 0, 0));
+  f.run();
+  // One window: the second requirement still grows the first resource.
+  EXPECT_THAT(f.resources(), ElementsAre("нз00000001 3000/3000/0"));
+  EXPECT_EQ(f.data.resources_mrp_state[0].consolidation_end, NaiveDateTime::from_ymd_hms(9999, 12, 31, 23, 59, 59));
+}
+
+// ---- quantities and ids at the ends of their range --------------------------
+
+TEST(MrpLimitsTest, StockOfTheLargest64BitQuantityIsNetted) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.stock_qty(1, 1, INT64_MAX);
+  f.stock_qty(2, 1, INT64_MAX);
+  f.add_stock_buffer(1, 1, day(1)).min_qty = 1000;
+  f.data.ddmrp_stock_buffers.back().max_qty = 2000;
+  f.build(1, 1, 5, day(3));
+  f.add_build(2, 1, 1, MAX_QTY).due_date = day(4);
+  f.run();
+  EXPECT_THAT(f.reserves(), ElementsAre("1 1 5000/5000", fmt::format("2 1 {}/{}", MAX_QTY, MAX_QTY)));
+  // Sums above the supported range stop at MAX_QTY.
+  EXPECT_THAT(f.resources(), ElementsAre(fmt::format(" {}/{}/0", INT64_MAX, MAX_QTY),
+                                         fmt::format(" {}/0/{}", INT64_MAX, INT64_MAX)));
+  EXPECT_EQ(f.data.mrp_schemes[0].qty_in_stock_for_minimax,
+            __int128{INT64_MAX} * 2 - 5000 - MAX_QTY);
+}
+
+TEST(MrpLimitsTest, ANewResourceIdPast32BitsStopsNamingItsTable) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1);
+  f.stock(INT32_MAX, 1, 1);
+  f.build(1, 1, 5, day(3));
+  EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101),
+              "Идентификатор новой строки не помещается в 32 бита: таблица `resources`, столбец `resource_id`, "
+              "последний resource_id = 2147483647");
+}
 
 // ---- the same plan twice ----------------------------------------------------
 

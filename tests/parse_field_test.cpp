@@ -7,10 +7,12 @@
 #include <string_view>
 #include <variant>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/date_time.h"
 #include "core/error.h"
+#include "support/captured_log.h"
 
 namespace tekro {
 // Readable values in failure output.
@@ -232,7 +234,7 @@ TEST(DateTimeTest, PrintsFractionOnlyWhenNotZero) {
 TEST(DateTimeTest, CheckedAdditionStaysInTheSupportedRange) {
   const NaiveDateTime last = NaiveDateTime::from_ymd_hms(262142, 12, 31, 23, 59, 59, 5);
   const NaiveDateTime first = NaiveDateTime::from_ymd_hms(-262143, 1, 1);
-  EXPECT_EQ(last.plus_secs(-1).checked_plus_secs(1), last);
+  EXPECT_EQ((NaiveDateTime{last.secs - 1, last.nanos}).checked_plus_secs(1), last);
   EXPECT_EQ(last.checked_plus_secs(1), std::nullopt);
   EXPECT_EQ(first.checked_plus_secs(-1), std::nullopt);
   EXPECT_EQ(first.checked_plus_secs(0), first);
@@ -241,6 +243,43 @@ TEST(DateTimeTest, CheckedAdditionStaysInTheSupportedRange) {
   EXPECT_EQ(begin.checked_plus_secs(int64_t(2147483647) * tekro::SECS_PER_DAY), std::nullopt);
   EXPECT_EQ(begin.checked_plus_secs(90 * tekro::SECS_PER_DAY), NaiveDateTime::from_ymd_hms(2024, 5, 30));
   EXPECT_EQ(begin.checked_plus_secs(INT64_MAX), std::nullopt);
+}
+
+TEST(DateTimeTest, ComputedDatesSaturateAtYearsOneAndNineThousandNineHundredNinetyNine) {
+  const NaiveDateTime first = NaiveDateTime::from_ymd_hms(1, 1, 1);
+  const NaiveDateTime last = NaiveDateTime::from_ymd_hms(9999, 12, 31, 23, 59, 59);
+  const NaiveDateTime march = NaiveDateTime::from_ymd_hms(2024, 3, 1, 12, 0, 0, 250'000'000);
+  struct Case {
+    NaiveDateTime from;
+    int64_t delta;
+    NaiveDateTime sum;
+    bool saturated;
+  };
+  const Case cases[] = {
+      {march, 90 * tekro::SECS_PER_DAY, NaiveDateTime::from_ymd_hms(2024, 5, 30, 12, 0, 0, 250'000'000), false},
+      {NaiveDateTime::from_ymd_hms(1, 1, 1, 0, 0, 5, 7), -5, NaiveDateTime::from_ymd_hms(1, 1, 1, 0, 0, 0, 7), false},
+      {NaiveDateTime::from_ymd_hms(9999, 12, 31), 86399, last, false},
+      {first, -1, first, true},
+      {last, 1, last, true},
+      {NaiveDateTime::from_ymd_hms(9999, 12, 31), tekro::SECS_PER_DAY, last, true},
+      {march, INT64_MAX, last, true},
+      {march, INT64_MIN, first, true},
+      {NaiveDateTime::from_ymd_hms(1969, 6, 1), -int64_t{2147483647} * 1000, first, true},
+      // A date read outside the years is brought back by any arithmetic.
+      {NaiveDateTime::from_ymd_hms(20000, 1, 1), 0, last, true},
+      {NaiveDateTime::from_ymd_hms(0, 12, 31), 0, first, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.to_string() + " + " + std::to_string(c.delta));
+    tekro::testing::CapturedLog log;
+    EXPECT_EQ(c.from.plus_secs(c.delta), c.sum);
+    EXPECT_EQ(log.lines_of_level(2).size(), c.saturated ? 1u : 0u);
+  }
+  tekro::testing::CapturedLog log;
+  EXPECT_EQ(NaiveDateTime::from_ymd_hms(10000, 1, 1).within_supported_years(), last);
+  EXPECT_THAT(log.lines_of_level(2),
+              ::testing::ElementsAre("WARNING: Дата +10000-01-01 00:00:00 плюс 0 с выходит за годы 1-9999 и заменена на "
+                                     "9999-12-31 23:59:59."));
 }
 
 TEST(DateTimeTest, CalendarHoldsOverTheWholeYearRange) {

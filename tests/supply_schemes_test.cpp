@@ -131,6 +131,23 @@ TEST(SupplySchemesTest, BadQuantitiesNeverStopTheRun) {
   EXPECT_EQ(f.scheme_at(2).data, MrpSchemeData{MrpSchemeData::Purchase{}});
 }
 
+TEST(SupplySchemesTest, QuantitiesAboveTheSupportedRangeAndNegativeLeadTimesAreCut) {
+  SchemeFixture f;
+  f.add_item(2);
+  MrpSchemeRaw& huge = f.add_scheme(1, 2, 1, 1);
+  huge.size_constraints = {INT64_MAX, INT64_MAX - 1, 3, INT64_MAX, 0};
+  huge.leadtime_secs = -86400;
+  MrpSchemeRaw& fixed = f.add_scheme(2, 2, 2, 1);
+  fixed.order_policy = 2;
+  fixed.fixed_qty = INT64_MAX;
+  fixed.leadtime_secs = 3600;
+  f.postprocess();
+  EXPECT_EQ(f.data.mrp_schemes[0].size_constraints, (NewResourceSizeConstraints{MAX_QTY, MAX_QTY, 3, MAX_QTY, 0}));
+  EXPECT_EQ(f.data.mrp_schemes[0].leadtime_secs, 0);
+  EXPECT_EQ(f.data.mrp_schemes[1].size_constraints, (NewResourceSizeConstraints{MAX_QTY, MAX_QTY, 1, 0, 0}));
+  EXPECT_EQ(f.data.mrp_schemes[1].leadtime_secs, 3600);
+}
+
 TEST(SupplySchemesTest, DepartmentlessSchemeIsCopiedToEveryUncoveredDepartment) {
   SchemeFixture f;
   f.add_scheme(1, 1, std::nullopt, 1);

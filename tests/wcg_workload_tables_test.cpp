@@ -174,6 +174,20 @@ TEST(WcgWorkloadTablesTest, NegativeCapacitiesBookNothingAndAreWrittenAsGiven) {
                                                "3 W1 2024-03-06 0/1200/28800 -A"));
 }
 
+TEST(WcgWorkloadTablesTest, SumsOfTheLargest64BitCapacitiesSaturate) {
+  ApsFixture f;
+  f.params.wcg_matrix_aggregation_window_type = "month";
+  Idx<Wcg> w = f.add_wcg(1, true, INT64_MAX);
+  size_t r = f.add_resource(0);
+  f.add_operation(r, w, INT64_MAX, 0, at("2024-03-05 00:00:00"));
+  f.add_operation(r, w, INT64_MAX, 0, at("2024-03-05 00:00:00"));
+  f.run();
+  const std::string top = std::to_string(INT64_MAX);
+  EXPECT_THAT(day_rows(f.data, 0), ElementsAre(fmt::format("03-04 0/{0}/{0} MA", top),
+                                               fmt::format("03-05 {0}/{1}/{1} MA", MAX_QTY, top)));
+  EXPECT_THAT(matrix_rows(f.data), ElementsAre(fmt::format("1 W1 2024-03-01 {0}/{0}/{0} MA", MAX_QTY)));
+}
+
 TEST(WcgWorkloadTablesTest, TheSamePlanTwiceGivesTheSameBytes) {
   auto run_once = [] {
     ApsFixture f;

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/fatal.h"
+#include "core/text_log.h"
 
 namespace tekro {
 
@@ -52,6 +53,8 @@ constexpr CivilDate civil_from_days(int64_t days) {
 
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
+static_assert(days_from_civil(1, 1, 1) * SECS_PER_DAY == EARLIEST_SUPPORTED_SECS);
+static_assert(days_from_civil(9999, 12, 31) * SECS_PER_DAY + SECS_PER_DAY - 1 == LATEST_SUPPORTED_SECS);
 static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).month == 12 && civil_from_days(-1).day == 31);
 
 bool valid_ymd_hms(long long year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second,
@@ -167,6 +170,16 @@ std::optional<NaiveDateTime> NaiveDateTime::checked_plus_secs(int64_t delta) con
   int64_t sum;
   if (__builtin_add_overflow(secs, delta, &sum) || sum < LOWEST || sum > HIGHEST) return std::nullopt;
   return NaiveDateTime{sum, nanos};
+}
+
+NaiveDateTime NaiveDateTime::saturated_plus_secs(int64_t delta) const {
+  // A sum that overflows lies beyond the end that delta points to.
+  int64_t sum;
+  const bool overflows = __builtin_add_overflow(secs, delta, &sum);
+  const bool below = overflows ? delta < 0 : sum < EARLIEST_SUPPORTED_SECS;
+  const NaiveDateTime end{below ? EARLIEST_SUPPORTED_SECS : LATEST_SUPPORTED_SECS, 0};
+  TEKRO_LOG(2, "WARNING: Дата {} плюс {} с выходит за годы 1-9999 и заменена на {}.", *this, delta, end);
+  return end;
 }
 
 namespace {

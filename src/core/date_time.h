@@ -15,6 +15,11 @@ namespace tekro {
 
 inline constexpr int64_t SECS_PER_DAY = 86400;
 
+// The date-times both databases accept, and so the range of every date the
+// planners compute: 0001-01-01 00:00:00 to 9999-12-31 23:59:59.
+inline constexpr int64_t EARLIEST_SUPPORTED_SECS = -62'135'596'800;
+inline constexpr int64_t LATEST_SUPPORTED_SECS = 253'402'300'799;
+
 // Whole days of a duration in seconds, truncated toward zero; 0 when absent.
 inline int32_t whole_days(const std::optional<int32_t>& secs) {
   return secs ? static_cast<int32_t>(*secs / SECS_PER_DAY) : 0;
@@ -41,7 +46,19 @@ struct NaiveDateTime {
 
   static NaiveDateTime parse_iso_text(std::string_view text, bool blank_separates);
 
-  NaiveDateTime plus_secs(int64_t delta) const { return {secs + delta, nanos}; }
+  // The date-time `delta` seconds later (earlier when negative), saturating
+  // at the ends of the supported years 1 to 9999 with a level-2 line, so
+  // that a computed date can always be written.
+  NaiveDateTime plus_secs(int64_t delta) const {
+    int64_t sum;
+    if (!__builtin_add_overflow(secs, delta, &sum) && sum >= EARLIEST_SUPPORTED_SECS &&
+        sum <= LATEST_SUPPORTED_SECS) [[likely]]
+      return {sum, nanos};
+    return saturated_plus_secs(delta);
+  }
+  // This date-time, or the nearer end of the supported years when it lies
+  // outside them (with the same line).
+  NaiveDateTime within_supported_years() const { return plus_secs(0); }
   // nullopt when the sum leaves the supported range of years
   // (-262143 to 262142).
   std::optional<NaiveDateTime> checked_plus_secs(int64_t delta) const;
@@ -62,6 +79,9 @@ struct NaiveDateTime {
 
   friend bool operator==(const NaiveDateTime&, const NaiveDateTime&) = default;
   friend auto operator<=>(const NaiveDateTime&, const NaiveDateTime&) = default;
+
+ private:
+  NaiveDateTime saturated_plus_secs(int64_t delta) const;
 };
 
 }  // namespace tekro

@@ -66,12 +66,33 @@ int64_t apply_norm(int64_t qty, int64_t norm, int32_t norm_base, int64_t norm_mu
   return mul_div128_round(qty, norm, static_cast<__int128>(norm_base) * static_cast<__int128>(norm_multiplier));
 }
 
+namespace {
+
+[[gnu::cold]] void log_sum_overflow(int64_t a, int64_t b) {
+  TEKRO_LOG(2, "Переполнение при сложении чисел. {} + {} = {} вне пределов ±{}.", a, b, i128_to_string(__int128(a) + b),
+            MAX_QTY);
+}
+
+}  // namespace
+
 int64_t add_qty_checked(int64_t a, int64_t b) {
   if (a < 0) fatal("assertion failed: 0 <= a");
   // a is at most MAX_QTY in practice, but any int64 b must not overflow.
   __int128 sum = static_cast<__int128>(a) + b;
   if (sum < 0) return 0;
-  if (sum > MAX_QTY) return MAX_QTY;
+  if (sum > MAX_QTY) [[unlikely]] {
+    log_sum_overflow(a, b);
+    return MAX_QTY;
+  }
+  return static_cast<int64_t>(sum);
+}
+
+int64_t add_qty_saturated(int64_t a, int64_t b) {
+  __int128 sum = static_cast<__int128>(a) + b;
+  if (sum > MAX_QTY || sum < -MAX_QTY) [[unlikely]] {
+    log_sum_overflow(a, b);
+    return sum > 0 ? MAX_QTY : -MAX_QTY;
+  }
   return static_cast<int64_t>(sum);
 }
 

@@ -34,9 +34,15 @@ int64_t mul_div_round_or_0(int64_t a, int64_t b, int64_t c);
 // The component quantity for a parent quantity: qty * norm / (norm_base * norm_multiplier).
 int64_t apply_norm(int64_t qty, int64_t norm, int32_t norm_base, int64_t norm_multiplier);
 
-// a + b kept within 0 .. MAX_QTY; a must not be negative.
+// a + b kept within 0 .. MAX_QTY (a sum above is logged at level 2); a
+// must not be negative.
 int64_t add_qty_checked(int64_t a, int64_t b);
 void assign_add_qty_checked(int64_t& a, int64_t b);
+
+// a + b kept within -MAX_QTY .. MAX_QTY, a sum beyond logged at level 2:
+// for sums whose terms may be negative as read (capacities, shortages).
+int64_t add_qty_saturated(int64_t a, int64_t b);
+inline void assign_add_qty_saturated(int64_t& a, int64_t b) { a = add_qty_saturated(a, b); }
 
 // Adjusts the non-negative shares in `values` so that they add up to
 // `target_sum` exactly, spreading the difference in proportion to the shares

@@ -163,7 +163,8 @@ void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t no
               if (batch->route_i_optional)
                 for (Idx<RouteOperation> op_i : data.routes[*batch->route_i_optional].route_operation_indices) {
                   const RouteOperation& op = data.route_operations[op_i];
-                  node.current_norm_worktime_secs += mul_div_round(op.norm_item_worktime_secs, 1, op.norm_base_worktime);
+                  assign_add_qty_checked(node.current_norm_worktime_secs,
+                                         mul_div_round(op.norm_item_worktime_secs, 1, op.norm_base_worktime));
                 }
               frame.child_count = data.boms[*batch->bom_i_optional].bom_material_indices.size();
             } else if (!batch->is_manufacturing) {
@@ -194,7 +195,7 @@ void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t no
     const int64_t share = parent_frame.is_transfer ? child.accum_norm_worktime_secs
                                                    : apply_norm(child.accum_norm_worktime_secs, child.norm,
                                                                 child.norm_base, params.norm_multiplier);
-    data.build_tree_nodes[parent_frame.node_i].accum_norm_worktime_secs += share;
+    assign_add_qty_checked(data.build_tree_nodes[parent_frame.node_i].accum_norm_worktime_secs, share);
   }
 }
 

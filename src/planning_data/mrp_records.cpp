@@ -40,6 +40,14 @@ void set_qty_by_type(int32_t resource_type, int64_t qty, int64_t& stock, int64_t
 
 }  // namespace
 
+int32_t id_after(int32_t last, std::string_view table, std::string_view id_column) {
+  int32_t next;
+  if (__builtin_add_overflow(last, 1, &next)) [[unlikely]]
+    fatal_fmt("Идентификатор новой строки не помещается в 32 бита: таблица `{}`, столбец `{}`, последний {} = {}",
+              table, id_column, id_column, last);
+  return next;
+}
+
 size_t create_requirement_mrp(TablesData& data, const PlanParams& params, size_t item_key_dept_i,
                               NaiveDateTime required_date, int64_t ordered_qty, int64_t required_qty,
                               RequirementBasis basis) {
@@ -108,12 +116,15 @@ size_t create_requirement_piece_mrp(TablesData& data, size_t req_i, size_t build
   if (required_qty < 0) {
     TEKRO_LOG(2, "WARNING: Попытка создать долю потребности с отрицательным количеством. Количество было заменено на 0.");
     required_qty = 0;
-  } else if (required_qty > MAX_QTY) {
-    TEKRO_LOG(2, "WARNING: Попытка создать долю потребности со слишком большим количеством. Количество было заменено на {}.",
-              MAX_QTY);
-    required_qty = MAX_QTY;
   }
   Requirement& req = data.requirements_mrp[req_i];
+  if (required_qty > MAX_QTY) {
+    TEKRO_LOG(2, "WARNING: Попытка создать долю потребности со слишком большим количеством. Количество было заменено на {}.",
+              MAX_QTY);
+    // What the piece cannot carry is not covered: it is a shortfall.
+    req.problem_qty = add_qty_checked(req.problem_qty, required_qty - MAX_QTY);
+    required_qty = MAX_QTY;
+  }
   const Build& build = data.builds[build_i];
   const size_t new_i = data.requirement_pieces.size();
   RequirementPiece piece;
@@ -183,7 +194,8 @@ std::variant<size_t, ResCreationError> create_empty_resource_mrp(TablesData& dat
   const size_t new_i = data.resources_mrp.size();
 
   Resource res;
-  res.resource_id = data.resources_mrp.empty() ? 1 : data.resources_mrp.back().resource_id + 1;
+  res.resource_id =
+      data.resources_mrp.empty() ? 1 : id_after(data.resources_mrp.back().resource_id, "resources", "resource_id");
   res.resource_name = data.resources_mrp.add_text(fmt::format("{}{:08}", prefix, res.resource_id));
   res.resource_type = type;
   res.resource_type_id = type_uid->second;
@@ -347,7 +359,7 @@ void create_reserve_mrp(TablesData& data, const PlanParams& params, size_t req_p
 
   const std::optional<size_t> res_scheme_i = opt_pos(res.mrp_scheme_i_optional);
   if (res_scheme_i) {
-    int64_t& counter = data.mrp_schemes[*res_scheme_i].qty_in_stock_for_minimax;
+    __int128& counter = data.mrp_schemes[*res_scheme_i].qty_in_stock_for_minimax;
     counter -= res_piece.qty;
     if (counter < 0) fatal_fmt("{}", counter);
   }
@@ -426,21 +438,22 @@ void create_reserve_mrp(TablesData& data, const PlanParams& params, size_t req_p
     c.resource_piece_i = Idx<ResourcePiece>();
     return;
   }
-  c.requirement_qty += reserve.requirement_qty;
-  c.resource_qty += reserve.resource_qty;
-  c.shortage_before_qty += reserve.shortage_before_qty;
-  c.shortage_after_qty += reserve.shortage_after_qty;
-  c.total_shortage_before_qty += reserve.total_shortage_before_qty;
-  c.total_shortage_after_qty += reserve.total_shortage_after_qty;
-  c.resource_before_qty += reserve.resource_before_qty;
-  c.resource_after_qty += reserve.resource_after_qty;
-  c.stock_qty += reserve.stock_qty;
-  c.current_purchase_qty += reserve.current_purchase_qty;
-  c.current_batch_qty += reserve.current_batch_qty;
-  c.new_purchase_qty += reserve.new_purchase_qty;
-  c.new_batch_qty += reserve.new_batch_qty;
-  c.tech_loss_qty += reserve.tech_loss_qty;
-  c.resource_growth_qty += reserve.resource_growth_qty;
+  // Sums of quantities as read may pass the supported range.
+  assign_add_qty_saturated(c.requirement_qty, reserve.requirement_qty);
+  assign_add_qty_saturated(c.resource_qty, reserve.resource_qty);
+  assign_add_qty_saturated(c.shortage_before_qty, reserve.shortage_before_qty);
+  assign_add_qty_saturated(c.shortage_after_qty, reserve.shortage_after_qty);
+  assign_add_qty_saturated(c.total_shortage_before_qty, reserve.total_shortage_before_qty);
+  assign_add_qty_saturated(c.total_shortage_after_qty, reserve.total_shortage_after_qty);
+  assign_add_qty_saturated(c.resource_before_qty, reserve.resource_before_qty);
+  assign_add_qty_saturated(c.resource_after_qty, reserve.resource_after_qty);
+  assign_add_qty_saturated(c.stock_qty, reserve.stock_qty);
+  assign_add_qty_saturated(c.current_purchase_qty, reserve.current_purchase_qty);
+  assign_add_qty_saturated(c.current_batch_qty, reserve.current_batch_qty);
+  assign_add_qty_saturated(c.new_purchase_qty, reserve.new_purchase_qty);
+  assign_add_qty_saturated(c.new_batch_qty, reserve.new_batch_qty);
+  assign_add_qty_saturated(c.tech_loss_qty, reserve.tech_loss_qty);
+  assign_add_qty_saturated(c.resource_growth_qty, reserve.resource_growth_qty);
   c.is_secondary = c.is_secondary && reserve.is_secondary;
 }
 

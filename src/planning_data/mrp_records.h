@@ -4,7 +4,7 @@
 //
 //   1. requirement_id, requirement_piece_id, resource_piece_id and
 //      reserve_id are the row's position plus 1; a new resource_id is the
-//      last resource's id plus 1.
+//      last resource's id plus 1 (id_after).
 //   2. Every piece is listed by its requirement or resource; every
 //      requirement by its item-key-department, and by its basis resource
 //      when it has one; every new resource by its item-key-department.
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "core/date_time.h"
@@ -45,13 +46,18 @@ enum class ResCreationError : int32_t {
   NotAllowedByMrpScheme = 2,  // the scheme covers from current resources only
 };
 
+// The id of a row appended after the row whose id is `last`: last + 1. An
+// id that would leave 32 bits stops the run, naming the table and column.
+int32_t id_after(int32_t last, std::string_view table, std::string_view id_column);
+
 // Appends a requirement of item-key-department `item_key_dept_i`.
 size_t create_requirement_mrp(TablesData& data, const PlanParams& params, size_t item_key_dept_i,
                               NaiveDateTime required_date, int64_t ordered_qty, int64_t required_qty,
                               RequirementBasis basis);
 
 // Appends a piece of requirement `req_i` for build `build_i`; a required
-// quantity outside 0 .. MAX_QTY is replaced, with a warning line.
+// quantity outside 0 .. MAX_QTY is replaced, with a warning line, and what
+// lies above MAX_QTY is added to the requirement's problem_qty.
 size_t create_requirement_piece_mrp(TablesData& data, size_t req_i, size_t build_i, int64_t ordered_qty,
                                     int64_t required_qty, std::optional<size_t> basis_res_piece_i,
                                     std::optional<size_t> basis_build_i);

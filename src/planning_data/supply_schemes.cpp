@@ -30,12 +30,22 @@ constexpr int32_t ORDER_POLICY_DEFAULT = 1;
 constexpr int32_t ORDER_POLICY_FIXED_QTY = 2;
 constexpr int32_t ORDER_POLICY_NO_CONSOLIDATION = 3;
 
-// A negative quantity in a scheme is bad ERP data: it counts as 0.
-void zero_if_negative(int64_t& value, std::string_view field, const MrpSchemeRaw& row) {
+// A negative quantity or time in a scheme is bad ERP data: it counts as 0.
+template <class Int>
+void zero_if_negative(Int& value, std::string_view field, const MrpSchemeRaw& row) {
   if (value >= 0) return;
   TEKRO_LOG(1, "WARNING: Схема {} изделия {}: отрицательное значение {} = {} заменено на 0.", row.mrp_scheme_id,
             row.item_id, field, value);
   value = 0;
+}
+
+// A quantity above the supported range counts as the largest supported one,
+// so that the batch sizing never leaves 64 bits.
+void cap_at_max_qty(int64_t& value, std::string_view field, const MrpSchemeRaw& row) {
+  if (value <= MAX_QTY) return;
+  TEKRO_LOG(2, "WARNING: Схема {} изделия {}: значение {} = {} больше {} и заменено на {}.", row.mrp_scheme_id,
+            row.item_id, field, value, MAX_QTY, MAX_QTY);
+  value = MAX_QTY;
 }
 
 MessageRefData item_and_dept_objects(const MrpSchemeRaw& raw) {
@@ -112,12 +122,19 @@ void postprocess_and_fix_errors(NewResourceSizeConstraints& c, const PlanParams&
 void postprocess_mrp_scheme_raw(TablesData& data, const PlanParams& params, size_t i) {
   MrpSchemeRaw& row = data.mrp_schemes_raw[i];
   NewResourceSizeConstraints& c = row.size_constraints;
-  zero_if_negative(c.min_qty, "batch_minimum_qty", row);
-  zero_if_negative(c.max_qty, "batch_maximum_qty", row);
-  zero_if_negative(c.multiplicity_qty, "batch_multiplicity_qty", row);
-  zero_if_negative(c.tech_loss_qty, "tech_losses_qty", row);
+  for (auto [value, field] : {std::pair{&c.min_qty, "batch_minimum_qty"}, std::pair{&c.max_qty, "batch_maximum_qty"},
+                               std::pair{&c.multiplicity_qty, "batch_multiplicity_qty"},
+                               std::pair{&c.tech_loss_qty, "tech_losses_qty"}}) {
+    zero_if_negative(*value, field, row);
+    cap_at_max_qty(*value, field, row);
+  }
   zero_if_negative(c.tech_loss_percent, "tech_losses_percent", row);
-  if (row.fixed_qty) zero_if_negative(*row.fixed_qty, "fixed_qty", row);
+  if (row.fixed_qty) {
+    zero_if_negative(*row.fixed_qty, "fixed_qty", row);
+    cap_at_max_qty(*row.fixed_qty, "fixed_qty", row);
+  }
+  // A lead time that ends a resource before it begins.
+  zero_if_negative(row.leadtime_secs, "leadtime_secs", row);
 
   if (row.order_policy == ORDER_POLICY_NOT_SET)
     row.order_policy = row.providing_type == PROVIDING_TRANSFER ? ORDER_POLICY_NO_CONSOLIDATION : ORDER_POLICY_DEFAULT;

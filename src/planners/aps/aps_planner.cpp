@@ -98,13 +98,13 @@ ForwardPassMarks update_res_and_req_dates_in_order(TablesData& data, const PlanP
       heap.push(new_heap_key);
       continue;
     }
-    res_reallocate_operations_and_update_end_date(data, params, res_i, schedules, marks);
+    res_reallocate_operations_and_update_end_date(data, res_i, schedules, marks);
     res_update_parent_req_and_res_dates(data, res_i);
   }
   return marks;
 }
 
-void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanParams& params, size_t res_i,
+void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_i,
                                                    std::vector<WcgWorkloadSchedule>& schedules,
                                                    ForwardPassMarks& marks) {
   Resource& res = data.resources_aps[res_i];
@@ -114,7 +114,7 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   // Placing an operation only appends workload rows, so the resource, its
   // state and its list of operations stay where they are.
   for (Idx<ResourceOperation> op_i : state.resource_operation_indices) {
-    if (!reallocate_operation_and_update_dates(data, params, op_i, date, schedules))
+    if (!reallocate_operation_and_update_dates(data, op_i, date, schedules))
       marks.kept_mrp_dates[TEKRO_INDEX(op_i)] = true;
     // An operation that kept its MRP dates at the horizon may end before
     // `date`; the next one never starts earlier than this one's start.
@@ -124,8 +124,8 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanP
   state.duration_secs = secs_between(*res.begin_date, date);
 }
 
-bool reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
-                                           NaiveDateTime date, std::vector<WcgWorkloadSchedule>& schedules) {
+bool reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
+                                           std::vector<WcgWorkloadSchedule>& schedules) {
   ResourceOperation& op = data.resource_operations_aps[op_i];
   const Wcg& wcg = data.wcgs[op.wcg_i];
   if (!wcg.is_critical) {
@@ -145,8 +145,8 @@ bool reallocate_operation_and_update_dates(TablesData& data, const PlanParams& p
     block_i = schedule.next_block_i_with_free_capacity(block_i);
     if (block_i >= schedule.blocks.size()) {
       if (!schedule.create_block()) {
-        if (!first_begin) first_begin = params.aps_end_date;
-        last_end = params.aps_end_date;
+        if (!first_begin) first_begin = schedule.aps_end_date;
+        last_end = schedule.aps_end_date;
         break;
       }
       continue;  // the new block may itself be full

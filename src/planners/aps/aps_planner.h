@@ -60,13 +60,13 @@ void res_operations_align_right(TablesData& data, const ForwardPassMarks& marks)
 
 // Parts of the forward pass.
 ResHeapKey res_i_to_heap_key(const TablesData& data, size_t res_i, const PlanParams& params);
-void res_reallocate_operations_and_update_end_date(TablesData& data, const PlanParams& params, size_t res_i,
+void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_i,
                                                    std::vector<WcgWorkloadSchedule>& schedules,
                                                    ForwardPassMarks& marks);
 // False when the operation kept its MRP dates (its first block lies beyond
 // the horizon).
-bool reallocate_operation_and_update_dates(TablesData& data, const PlanParams& params, Idx<ResourceOperation> op_i,
-                                           NaiveDateTime date, std::vector<WcgWorkloadSchedule>& schedules);
+bool reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
+                                           std::vector<WcgWorkloadSchedule>& schedules);
 void res_update_parent_req_and_res_dates(TablesData& data, size_t res_i);
 
 // When the resource's begin is absent or earlier than `date`: begin at

@@ -19,7 +19,7 @@ WcgWorkloadSchedule WcgWorkloadSchedule::make(const PlanParams& params, const Wc
   schedule.block_duration_secs = block_duration_secs;
   schedule.default_capacity_secs = wcg.capacity_secs;
   schedule.is_five_days = wcg.is_five_days;
-  schedule.aps_end_date = params.aps_end_date;
+  schedule.aps_end_date = params.aps_end_date.within_supported_years();
   return schedule;
 }
 

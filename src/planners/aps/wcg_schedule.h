@@ -4,7 +4,8 @@
 //
 // Invariants of a WcgWorkloadSchedule:
 //   1. Block k begins at the schedule start plus k days and ends where
-//      block k+1 begins; blocks always begin at midnight.
+//      block k+1 begins; blocks always begin at midnight. A block of
+//      9999-12-31 ends at that day's last second, where dates end.
 //   2. schedule_end_date is the end of the last block (the schedule start
 //      while there is none): the begin of the next block to create.
 //   3. Every block begins before aps_end_date (the last one may end after
@@ -62,7 +63,7 @@ class WcgWorkloadSchedule {
   int64_t block_duration_secs = BLOCK_DURATION_SECS;
   int64_t default_capacity_secs = 0;
   bool is_five_days = false;
-  NaiveDateTime aps_end_date;
+  NaiveDateTime aps_end_date;  // the plan's, or the last second of year 9999 when that comes first
   std::vector<WcgScheduleBlock> blocks;
 
   // An empty schedule of one group.

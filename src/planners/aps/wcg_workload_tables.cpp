@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fatal.h"
+#include "core/fixed_point.h"
 #include "planning_data/tables_data.h"
 
 namespace tekro {
@@ -14,7 +15,7 @@ void mrp_add_res_operations_to_blocks(const TablesData& data, const PlanParams& 
     WcgWorkloadSchedule& schedule = schedules[TEKRO_INDEX(op.wcg_i)];
     if (std::optional<size_t> block_i = schedule.find_block_i_with_date_inside(date)) {
       WcgScheduleBlock& block = schedule.blocks[*block_i];
-      block.mrp_workload_secs += op.plan_worktime_secs;
+      assign_add_qty_saturated(block.mrp_workload_secs, op.plan_worktime_secs);
       block.used_in_mrp = true;
     }
   }
@@ -86,12 +87,13 @@ void aggregate_wcg_workload_to_wcg_workload_matrix(TablesData& data, const PlanP
   for (Idx<WcgWorkload> row_i : data.wcgs_state[TEKRO_INDEX(wcg_i)].wcg_workload_indices) {
     const WcgWorkload& row = data.wcg_workload[row_i];
     WcgScheduleBlock& window = insert_block_for_date(params, row.date, windows);
-    window.mrp_workload_secs += row.mrp_workload_secs;
-    window.aps_workload_secs += row.aps_workload_secs;
-    window.capacity_secs += row.capacity_secs;
+    // Capacities and work times as read may pass the supported range.
+    assign_add_qty_saturated(window.mrp_workload_secs, row.mrp_workload_secs);
+    assign_add_qty_saturated(window.aps_workload_secs, row.aps_workload_secs);
+    assign_add_qty_saturated(window.capacity_secs, row.capacity_secs);
     window.used_in_mrp = window.used_in_mrp || row.used_in_mrp;
     window.used_in_aps = window.used_in_aps || row.used_in_aps;
-    bookable_capacity[window.begin_date] += std::max<int64_t>(row.capacity_secs, 0);
+    assign_add_qty_saturated(bookable_capacity[window.begin_date], std::max<int64_t>(row.capacity_secs, 0));
   }
   if (windows.empty()) return;
   const Text code = data.wcg_workload_matrix.add_text(wcg.wcg_code);

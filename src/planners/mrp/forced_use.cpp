@@ -35,7 +35,7 @@ size_t create_build_for_unused_current_resource(TablesData& data, size_t res_i, 
   if (type_uid == data.meta_data.build_type_to_uid.end())
     fatal_fmt("no entry found for key: build type {}", BUILD_TYPE_FORCED_USE);
   Build build;
-  build.build_id = data.builds.empty() ? 1 : data.builds.back().build_id + 1;
+  build.build_id = data.builds.empty() ? 1 : id_after(data.builds.back().build_id, "builds", "build_id");
   build.build_type = BUILD_TYPE_FORCED_USE;
   build.product_id = res.item_id;
   build.characteristic_id = res.characteristic_id;

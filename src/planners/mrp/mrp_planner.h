@@ -62,7 +62,9 @@ inline void hash_append(Hasher& h, const ConsolidationKey& key) {
 }
 
 struct ConsolidationData {
-  NaiveDateTime last_cons_end;                      // of the group's last new resource
+  // The consolidation end of the group's last new resource; none before the
+  // group has made one.
+  std::optional<NaiveDateTime> last_cons_end;
   std::optional<size_t> last_new_resource_i;        // the new resource the group may still grow or draw from
 };
 
@@ -94,7 +96,7 @@ struct ReqPieceProcessingState {
   int64_t cons_duration = 0;  // seconds; -1: no consolidation
   int32_t& mrp_resource_number;
   ResourceQueue& current_resources_queue;
-  NaiveDateTime& last_cons_end;
+  std::optional<NaiveDateTime>& last_cons_end;
   std::optional<size_t>& last_new_resource_i;
   std::vector<ResourceQueue>& item_key_dept_current_resource_indices;
 };

@@ -81,7 +81,7 @@ std::variant<size_t, ProcessReqPieceError> create_new_resource(TablesData& data,
   const Requirement& req = data.requirements_mrp[piece.req_i];
   piece.last_cons_end = req.required_date.plus_secs(piece.cons_duration);
   std::variant<size_t, ResCreationError> made =
-      create_grown_new_resource(data, params, *scheme_i, piece.consolidation_split_id, piece.last_cons_end,
+      create_grown_new_resource(data, params, *scheme_i, piece.consolidation_split_id, *piece.last_cons_end,
                                 ResourceBasis{ResourceBasis::Requirement{Idx<Requirement>(piece.req_i)}},
                                 piece.remaining_qty);
   if (auto* error = std::get_if<ResCreationError>(&made)) {

@@ -247,8 +247,8 @@ void use_resource_for_req_piece(TablesData& data, const PlanParams& params, ReqP
   if (res.after_qty <= 0) return;
   if (!res_state.mrp_number) res_state.mrp_number = piece.mrp_resource_number++;
   const NaiveDateTime required_date = data.requirements_mrp[piece.req_i].required_date;
-  if (required_date < piece.last_cons_end) {
-    const NaiveDateTime window_start = piece.last_cons_end.plus_secs(-piece.cons_duration);
+  if (piece.last_cons_end && required_date < *piece.last_cons_end) {
+    const NaiveDateTime window_start = piece.last_cons_end->plus_secs(-piece.cons_duration);
     if (required_date < window_start) fatal("assertion failed: req.required_date >= consolidation window start");
     lower_date(res.end_date, window_start);
   } else {

@@ -31,6 +31,18 @@ int32_t saturated_secs(int64_t secs, const Resource& res, ResourceState& state) 
   return static_cast<int32_t>(std::clamp<int64_t>(secs, -INT32_LIMIT, INT32_LIMIT));
 }
 
+// The base duration of an operation: three times its work time, capped at
+// MAX_QTY like any product.
+int64_t tripled(int64_t worktime) { return mul_div_round(worktime, 3, 1); }
+
+// A work time of a batch operation read as negative counts as none.
+int64_t not_negative_worktime(int64_t secs, const Resource& res) {
+  if (secs >= 0) return secs;
+  TEKRO_LOG(2, "WARNING: Отрицательная трудоемкость операции партии {} с принята за 0. resource_id = {}", secs,
+            res.resource_id);
+  return 0;
+}
+
 struct PlannedOperation {
   ResourceOperation op;
   int64_t base_duration = 0;
@@ -42,7 +54,7 @@ struct PlannedOperation {
 void fit_to_leadtime(std::vector<PlannedOperation>& ops, int64_t leadtime, std::vector<int64_t>& durations) {
   const int64_t l = std::max<int64_t>(leadtime, 0);
   int64_t w = 0;
-  for (const PlannedOperation& p : ops) w += p.base_duration;
+  for (const PlannedOperation& p : ops) assign_add_qty_checked(w, p.base_duration);
   int64_t given = 0;
   for (size_t k = 0; k + 1 < ops.size(); ++k) {
     durations[k] = w <= 0 ? 0 : mul_div_round(ops[k].base_duration, l, w);
@@ -116,7 +128,7 @@ void create_new_batch_operations_and_calculate_duration(TablesData& data, const 
       const int64_t work = apply_norm(res.before_qty, ro.norm_item_worktime_secs, ro.norm_base_worktime,
                                       params.qty_multiplier);
       PlannedOperation p;
-      p.base_duration = 3 * work;
+      p.base_duration = tripled(work);
       ResourceOperation& op = p.op;
       op.resource_id = res.resource_id;
       op.line_number = ++line;
@@ -149,15 +161,17 @@ void create_current_batch_operations_and_calculate_duration(TablesData& data, co
   int32_t line = 0;
   for (auto bo_i : res.batch_operation_indices) {
     const BatchOperation& bo = data.batch_operations[pos(bo_i)];
+    const int64_t plan = not_negative_worktime(bo.plan_worktime_secs, res);
+    const int64_t fact = not_negative_worktime(bo.fact_worktime_secs, res);
     PlannedOperation p;
     // Work done beyond the plan leaves nothing to do, not a negative time.
-    p.base_duration = 3 * std::max<int64_t>(bo.plan_worktime_secs - bo.fact_worktime_secs, 0);
+    p.base_duration = tripled(std::max<int64_t>(plan - fact, 0));
     ResourceOperation& op = p.op;
     op.resource_id = res.resource_id;
     op.line_number = ++line;
     op.wcg_id = bo.wcg_id;
-    op.plan_worktime_secs = bo.plan_worktime_secs;
-    op.fact_worktime_secs = bo.fact_worktime_secs;
+    op.plan_worktime_secs = plan;
+    op.fact_worktime_secs = fact;
     op.norm_item_worktime_secs = 0;
     op.norm_base_worktime = 1;
     op.operation_number = bo.operation_number;

@@ -19,9 +19,11 @@
 //
 // A buffer whose item-key-department lies in no layer (no build or current
 // batch reaches it) is never evaluated; the text log names it once.
+#include <algorithm>
 #include <utility>
 
 #include "core/fatal.h"
+#include "core/fixed_point.h"
 #include "params/plan_params.h"
 #include "messages/message_types.h"
 #include "core/text_log.h"
@@ -93,8 +95,9 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
           .first->second;
   for (int32_t pass = 1; pass <= STOCK_BUFFER_PASS_LIMIT; ++pass) {
     const MrpScheme& scheme = data.mrp_schemes[*scheme_i];
-    const int64_t wanted = max_qty - scheme.qty_in_stock_for_minimax;
-    if (wanted <= 0) return;
+    const __int128 missing = max_qty - scheme.qty_in_stock_for_minimax;
+    if (missing <= 0) return;
+    const int64_t wanted = static_cast<int64_t>(std::min<__int128>(missing, MAX_QTY));
     if (pass == STOCK_BUFFER_PASS_LIMIT && params.temp_errors)
       TEKRO_LOG(2, "ERROR: Достигнут лимит цикла на обеспечение потребности минимакса. mrp_scheme_id = {}",
                 scheme.mrp_scheme_id);
@@ -114,7 +117,7 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
     // scheme that cannot make a resource ends the evaluation, silently.
     cons.last_cons_end = required_date.plus_secs(scheme.consolidation_period_secs);
     std::variant<size_t, ResCreationError> made = create_grown_new_resource(
-        data, params, *scheme_i, Uid{}, cons.last_cons_end,
+        data, params, *scheme_i, Uid{}, *cons.last_cons_end,
         ResourceBasis{ResourceBasis::DdmrpStockBuffer{Idx<DdmrpStockBuffer>(stock_buf_i)}}, wanted);
     if (std::holds_alternative<ResCreationError>(made)) return;
     cons.last_new_resource_i = std::get<size_t>(made);
