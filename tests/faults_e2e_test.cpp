@@ -466,7 +466,7 @@ TEST_F(FaultsE2eTest, BadRowsNameTheirTableColumnAndPlan) {
        {"uid = junk", "таблица `plans`", "столбец `plan_id`", "plan_id строки `junk`"}},
       {fmt::format("UPDATE plans SET aps_horizon_days = 2147483647 WHERE plan_id = '{}'", PLAN),
        101,
-       {"Переполнение даты и времени", "таблица `plans`", plan_row}},
+       {"Переполнение даты и времени", "таблица `plans`", "столбец `aps_horizon_days`", plan_row}},
       {"UPDATE mrp_schemes SET bom_id = 'not-an-id' "
        "WHERE scheme_id = (SELECT min(scheme_id) FROM mrp_schemes WHERE bom_id IS NOT NULL)",
        101,

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "core/error.h"
 #include "messages/message_types.h"
@@ -298,6 +301,43 @@ TEST(PlanParamsCheckTest, MultipliersMustBePowersOfTen) {
   PlanParams p = good;
   p.substitution_coefficient_multiplier = 3;  // not a writer scale
   EXPECT_NO_THROW(p.check_usable());
+}
+
+// Coefficients are divided by the substitution multiplier, and a window
+// type that names no window stopped the APS only once it had a row to
+// aggregate: both are refused as the parameters are read.
+TEST(PlanParamsCheckTest, SubstitutionMultiplierAndMatrixWindowMustNameSomething) {
+  PlanParams good = plan_params_from_file_text("d.toml", REQUIRED_KEYS);
+  for (std::string_view window : {"day", "week", "month", "quarter", "year"}) {
+    PlanParams p = good;
+    p.wcg_matrix_aggregation_window_type = window;
+    EXPECT_NO_THROW(p.check_usable()) << window;
+  }
+  struct Case {
+    int64_t multiplier;
+    std::string window;
+    std::string message;
+  };
+  const Case bad[] = {
+      {0, "month", "`substitution_coefficient_multiplier`: 0"},
+      {-1000, "month", "`substitution_coefficient_multiplier`: -1000"},
+      {1000, "weekly", "`wcg_matrix_aggregation_window_type`: weekly"},
+      {1000, "Day", "`wcg_matrix_aggregation_window_type`: Day"},
+      {1000, "", "`wcg_matrix_aggregation_window_type`: ."},
+  };
+  for (const Case& c : bad) {
+    PlanParams p = good;
+    p.substitution_coefficient_multiplier = c.multiplier;
+    p.wcg_matrix_aggregation_window_type = c.window;
+    try {
+      p.check_usable([](std::string_view name) { return fmt::format("source of {}", name); });
+      ADD_FAILURE() << c.message << " was accepted";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+      const std::string name = c.message.substr(1, c.message.find('`', 1) - 1);
+      EXPECT_THAT(error_report(error), HasSubstr("\nCaused by: source of " + name));
+    }
+  }
 }
 
 // A size below 1 cannot be held: a setting is refused as it enters, and a

@@ -36,19 +36,28 @@ tekro_install_packages() {
 }
 
 # Configures (once) and builds into $1/build with every core: every target,
-# or only the targets named after the root.
+# or only the targets named after the root. `--build-dir DIR` as the second
+# argument builds into DIR instead; TEKRO_CMAKE_ARGS, when set, is passed to
+# the configuration (the sanitizer build of scripts/test --sanitize).
 #
 #   tekro_build "$root"                              # program, tests, benchmarks
 #   tekro_build "$root" tekro tekro_create_internal_db
+#   tekro_build "$root" --build-dir "$root/build-asan"
 tekro_build() {
   local root=$1 build_dir=$1/build
   shift
+  if [[ ${1:-} == --build-dir ]]; then
+    build_dir=$2
+    shift 2
+  fi
   local configure=(cmake -S "$root" -B "$build_dir")
   # A build folder configured earlier keeps its generator; a new one uses
   # Ninja when it is there.
   if [[ ! -f $build_dir/CMakeCache.txt ]] && command -v ninja >/dev/null; then
     configure+=(-G Ninja)
   fi
+  # shellcheck disable=SC2206
+  [[ -z ${TEKRO_CMAKE_ARGS:-} ]] || configure+=(${TEKRO_CMAKE_ARGS})
   "${configure[@]}"
   local targets=()
   (($# == 0)) || targets=(--target "$@")

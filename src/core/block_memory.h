@@ -8,7 +8,9 @@
 // the kernel offers them), and a background thread faults them in (MADV_POPULATE_WRITE)
 // while the loading thread still fills the block before: the tables keep
 // one such block ahead (core/table.h, core/text.h). Smaller blocks come from
-// the ordinary allocator.
+// the ordinary allocator. A build with TEKRO_LARGE_BLOCKS_FROM_ALLOCATOR
+// (the sanitizer build) takes every block from the ordinary allocator, so
+// that the address sanitizer sees an overflow inside a large table too.
 //
 // Prefaulting never changes the contents of memory, so it needs no
 // coordination with the thread that writes the block: whoever touches a
@@ -22,7 +24,11 @@ namespace tekro {
 inline constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 
 // True when a block of `bytes` is taken from the system and prefaulted.
+#ifdef TEKRO_LARGE_BLOCKS_FROM_ALLOCATOR
+constexpr bool is_large_block(size_t) { return false; }
+#else
 constexpr bool is_large_block(size_t bytes) { return bytes >= HUGE_PAGE_BYTES; }
+#endif
 
 // `bytes` of uninitialised memory aligned to `alignment` (at most 4096).
 // A large block is prefaulted in the background. Throws std::bad_alloc

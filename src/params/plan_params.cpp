@@ -1,5 +1,7 @@
 #include "params/plan_params.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,10 @@ WriteBatchSize WriteBatchSize::from_setting(int64_t setting) {
 }
 
 void PlanParams::check_usable(const std::function<std::string(std::string_view name)>& where) const {
+  auto refuse = [&](std::string_view name, std::string message) {
+    if (where) throw_error_at(std::move(message), where(name));
+    throw Error(std::move(message));
+  };
   const std::pair<std::string_view, int64_t> multipliers[] = {
       {"qty_multiplier", qty_multiplier},
       {"norm_multiplier", norm_multiplier},
@@ -32,12 +38,23 @@ void PlanParams::check_usable(const std::function<std::string(std::string_view n
   };
   for (const auto& [name, value] : multipliers) {
     if (is_valid_multiplier(value)) continue;
-    std::string message = fmt::format("Недопустимое значение параметра плана `{}`: {}. Множитель должен быть "
-                                      "степенью десяти от 1 до 1000000000000.",
-                                      name, value);
-    if (where) throw_error_at(std::move(message), where(name));
-    throw Error(std::move(message));
+    refuse(name, fmt::format("Недопустимое значение параметра плана `{}`: {}. Множитель должен быть "
+                             "степенью десяти от 1 до 1000000000000.",
+                             name, value));
   }
+  // Coefficients are divided by it (the multiplier itself means one for
+  // one), and it scales no written column: any positive value serves.
+  if (substitution_coefficient_multiplier < 1)
+    refuse("substitution_coefficient_multiplier",
+           fmt::format("Недопустимое значение параметра плана `substitution_coefficient_multiplier`: {}. Множитель "
+                       "должен быть не меньше 1.",
+                       substitution_coefficient_multiplier));
+  if (std::find(std::begin(WCG_MATRIX_WINDOW_TYPES), std::end(WCG_MATRIX_WINDOW_TYPES),
+                wcg_matrix_aggregation_window_type) == std::end(WCG_MATRIX_WINDOW_TYPES))
+    refuse("wcg_matrix_aggregation_window_type",
+           fmt::format("Недопустимое значение параметра плана `wcg_matrix_aggregation_window_type`: {}. Допустимы "
+                       "day, week, month, quarter и year.",
+                       wcg_matrix_aggregation_window_type));
 }
 
 Uid PlanParams::get_section_id(int32_t variant_id) const {

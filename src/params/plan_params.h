@@ -17,6 +17,10 @@
 
 namespace tekro {
 
+// The windows of the workload matrix, by their value of
+// `wcg_matrix_aggregation_window_type`.
+inline constexpr std::string_view WCG_MATRIX_WINDOW_TYPES[] = {"day", "week", "month", "quarter", "year"};
+
 struct PlanParams {
   Uid plan_id;
   Uid master_plan_id;  // all-zero means the plan itself
@@ -62,9 +66,11 @@ struct PlanParams {
   bool temp_errors = false;
   HashMap<int32_t, Uid> plan_section_type_to_uid;
 
-  // Throws an error value for settings that the writing and the fixed-point
-  // arithmetic cannot work with: a writer multiplier that is not a power of
-  // ten from 1 to 10^12. (The write batch size is checked as it is set.)
+  // Throws an error value for settings that the writing and the planners
+  // cannot work with: a writer multiplier that is not a power of ten from 1
+  // to 10^12, a substitution multiplier below 1, a window type of the
+  // workload matrix that names none. (The write batch size is checked as it
+  // is set.)
   // `where`, when given, names a parameter's source; it goes first in the
   // error's causes.
   void check_usable(const std::function<std::string(std::string_view name)>& where = {}) const;

@@ -17,6 +17,7 @@
 #include "core/text_log.h"
 #include "planning_data/build_trees.h"
 #include "planning_data/foreign_keys.h"
+#include "planning_data/row_location.h"
 #include "planning_data/supply_schemes.h"
 #include "planning_data/tables_data.h"
 
@@ -85,6 +86,27 @@ std::vector<uint32_t> stable_sort_rows(Table<Row>& rows, KeyFn key) {
     source[j] = static_cast<uint32_t>(j);
   }
   return order;
+}
+
+// A build or resource type code is looked up among the platform's types; a
+// code the metadata lacks is a fault of the row (or of object_types), and
+// the stop names both.
+template <class Where>
+const Uid& type_id_or_stop(const HashMap<int32_t, Uid>& type_to_uid, int32_t code, std::string_view what,
+                           std::string_view partition, Where where) {
+  auto it = type_to_uid.find(code);
+  if (it == type_to_uid.end()) [[unlikely]]
+    fatal_at(fmt::format("Неизвестный {} {}: в object_types нет такого кода для {}.", what, code, partition), where());
+  return it->second;
+}
+
+void check_input_build_ids(const TablesData& data) {
+  // The artificial builds take the ids below 1, and the results name a
+  // build by its id: an input build must have one of its own.
+  for (const Build& build : data.builds)
+    if (build.build_id < 1) [[unlikely]]
+      fatal_at(fmt::format("Недопустимый номер выпуска {}: номер выпуска должен быть не меньше 1.", build.build_id),
+               plan_row_location("builds", "build_id", "build_id", build.build_id));
 }
 
 }  // namespace
@@ -341,18 +363,26 @@ void postprocess_tables(TablesData& data, const PlanParams&) {
   for (size_t i = 0; i < data.resources_mrp.size(); ++i) {
     Resource& res = data.resources_mrp[i];
     if (res.resource_type >= RESOURCE_TYPE_NEW_PURCHASE && res.resource_type <= RESOURCE_TYPE_NEW_TRANSFER)
-      fatal_fmt("В MRP передан новый ресурс. Это ошибка в коде программы, обратитесь к разработчику. resource_id = {}.",
-                res.resource_id);
-    res.resource_type_id = find_or_stop(data.meta_data.resource_type_to_uid, res.resource_type);
+      fatal_at(fmt::format("В MRP передан новый ресурс типа {}: новые закупки, партии и перемещения создаёт само MRP, "
+                           "во входных данных их быть не может. resource_id = {}.",
+                           res.resource_type, res.resource_id),
+               plan_row_location("resources", "resource_type", "resource_id", res.resource_id));
+    res.resource_type_id =
+        type_id_or_stop(data.meta_data.resource_type_to_uid, res.resource_type, "тип ресурса", "resource_types",
+                        [&] { return plan_row_location("resources", "resource_type", "resource_id", res.resource_id); });
     ItemKeyDept& ikd = data.item_key_depts[TEKRO_INDEX(res.item_key_dept_i)];
     ikd.resource_indices.push_back(Idx<Resource>(i));
     res.mrp_scheme_i_optional = ikd.mrp_scheme_i_optional;
     if (res.mrp_scheme_i_optional) data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
   }
-  for (Build& build : data.builds) build.build_type_id = find_or_stop(data.meta_data.build_type_to_uid, build.build_type);
+  for (Build& build : data.builds)
+    build.build_type_id =
+        type_id_or_stop(data.meta_data.build_type_to_uid, build.build_type, "тип выпуска", "build_types",
+                        [&] { return plan_row_location("builds", "build_type", "build_id", build.build_id); });
 }
 
 void postprocess_and_index(TablesData& data, const PlanParams& params) {
+  check_input_build_ids(data);
   add_mirrored_mutual_substitutions(data, params);
   create_artificial_build(data, SURPLUS_BUILD_ID, BUILD_TYPE_SURPLUS);
   create_artificial_build(data, TECH_LOSS_BUILD_ID, BUILD_TYPE_TECH_LOSS);

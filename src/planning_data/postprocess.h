@@ -17,9 +17,10 @@
 // After it no row is removed or reordered for the rest of the plan.
 //
 // Bad planning data never stops it: it becomes user messages or "WARNING:"
-// text-log lines. A gap in the metadata (a build or resource type without
-// an identifier) or an input resource of a type the MRP makes stops the
-// run, as does a link read before it is set.
+// text-log lines. A row that the planning cannot take at all stops the run
+// naming its table, column and id: an input build numbered below 1, a build
+// or resource type that the metadata does not know, an input resource of a
+// type the MRP makes. A link read before it is set stops it too.
 #pragma once
 
 #include <cstddef>

@@ -34,15 +34,10 @@ struct Plan {
     Plan plan;
     auto begin = reader.template get_parsed<std::optional<NaiveDateTime>>("mrp_begin_date");
     auto horizon = reader.template get_parsed<std::optional<int32_t>>("aps_horizon_days");
-    // The plan's id goes into statements and results as the system writes
-    // it: stored in another form, its rows would match nothing. The write
-    // queue is found whatever the case of its id.
-    plan.plan_id = Uid::from_matched_uid_str(reader.get("plan_id"));
-    plan.status = reader.template get_parsed<int32_t>("status");
-    plan.mrp_end_date = reader.template get_parsed<std::optional<NaiveDateTime>>("mrp_end_date");
-    plan.write_queue_id = reader.template get_parsed<Uid>("write_queue_id");
     plan.plan_begin_date = begin ? *begin : get_current_naive_datetime();
     plan.aps_horizon_days = horizon.value_or(DEFAULT_APS_HORIZON_DAYS);
+    // Checked while the horizon is the column being read, so that the
+    // stop's location names it.
     std::optional<NaiveDateTime> end =
         plan.plan_begin_date.checked_plus_secs(int64_t(plan.aps_horizon_days) * SECS_PER_DAY);
     if (!end)
@@ -50,6 +45,13 @@ struct Plan {
                 "диапазон",
                 plan.plan_begin_date, plan.aps_horizon_days);
     plan.aps_end_date = *end;
+    // The plan's id goes into statements and results as the system writes
+    // it: stored in another form, its rows would match nothing. The write
+    // queue is found whatever the case of its id.
+    plan.plan_id = Uid::from_matched_uid_str(reader.get("plan_id"));
+    plan.status = reader.template get_parsed<int32_t>("status");
+    plan.mrp_end_date = reader.template get_parsed<std::optional<NaiveDateTime>>("mrp_end_date");
+    plan.write_queue_id = reader.template get_parsed<Uid>("write_queue_id");
     return plan;
   }
 };
