@@ -168,6 +168,14 @@ std::vector<HostileCase> cases() {
        .err_parts = {"`wcg_matrix_aggregation_window_type`: weekly",
                      "Caused by: параметр плана `wcg_matrix_aggregation_window_type` из таблицы plan_parameters"}},
 
+      // Found by the planners' fuzz target: an item replaced by itself.
+      {.name = "SubstitutionOfAnItemByItself",
+       .sql = {"UPDATE allowed_substitutes_single SET item_id2 = item_id1, characteristic_id2 = characteristic_id1, "
+               "parent_item_id = NULL",
+               // Nothing else covers the bearings, so the netting looks for a substitute.
+               "DELETE FROM ddmrp_stock_buffers", plan_sql("DELETE FROM resources WHERE plan_id = '{}' AND resource_id = 2")},
+       .status = "70"},
+
       // Negative lead times and work.
       {.name = "NegativeLeadTime",
        .sql = {"UPDATE mrp_schemes SET leadtime_secs = -864000"},

@@ -81,6 +81,7 @@ TEST(PostprocessTest, SortsAreStableAndMutualSubstitutionsAreMirrored) {
   f.add_substitution(1, 3, 1);
   Substitution& zero = f.add_substitution(1, 4, 2, 0);
   zero.is_mutual = true;
+  f.add_substitution(1, 2, 2).is_mutual = true;  // an item by itself
   f.add_capacity(1, 3).capacity_secs = 1;  // the plan's own
   f.add_capacity(1, 1).capacity_secs = 2;
   f.add_capacity(1, 3).capacity_secs = 3;
@@ -89,7 +90,8 @@ TEST(PostprocessTest, SortsAreStableAndMutualSubstitutionsAreMirrored) {
   const TablesData& d = f.data;
 
   // Line 1: the mutual row, the next read row, then the mirrored row; the
-  // mutual row with coefficient 0 is skipped whole.
+  // mutual row with coefficient 0 and the row of item 2 by itself are
+  // skipped whole.
   ASSERT_EQ(d.substitutions.size(), 4u);
   EXPECT_EQ(d.substitutions[0].item_id1, item_uid(1));
   EXPECT_EQ(d.substitutions[1].item_id1, item_uid(3));

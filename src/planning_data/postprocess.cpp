@@ -121,9 +121,16 @@ size_t create_artificial_build(TablesData& data, int32_t build_id, int32_t build
 }
 
 void add_mirrored_mutual_substitutions(TablesData& data, const PlanParams& params) {
-  // The mirrored coefficient is the reciprocal of the row's, and every use
-  // of a coefficient needs it positive: such a row is skipped whole.
+  // An item replaced by itself replaces nothing, and the netting takes a
+  // substitute only from another item key. The mirrored coefficient is the
+  // reciprocal of the row's, and every use of a coefficient needs it
+  // positive. Such rows are skipped whole.
   data.substitutions.erase_if([](const Substitution& row) {
+    if (row.item_id1 == row.item_id2 && row.characteristic_id1 == row.characteristic_id2) {
+      TEKRO_LOG(1, "WARNING: Замена {} (характеристика {}) на само себя (строка {}) пропущена.", row.item_id1,
+                row.characteristic_id1, row.line_number);
+      return true;
+    }
     if (!row.is_mutual || row.coefficient > 0) return false;
     TEKRO_LOG(1, "WARNING: Взаимная замена {} на {} (строка {}) пропущена: коэффициент {} не больше нуля.",
               row.item_id1, row.item_id2, row.line_number, row.coefficient);

@@ -2,7 +2,9 @@
 // linked and indexed model that the planners work on.
 //
 // postprocess_and_index runs these steps, in this order, once per plan:
-//    1. mirrored rows for mutual substitutions;
+//    1. mirrored rows for mutual substitutions (rows that replace an item by
+//       itself, and mutual rows whose coefficient is not positive, are
+//       skipped with a warning first);
 //    2. the artificial surplus, technical-loss and restocking builds;
 //    3. stable sorts (builds, resources, the line tables by line number,
 //       capacities with the plan's own rows last), then rows whose
