@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/hash.h"
 #include "params/plan_params.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/postprocess.h"
@@ -210,8 +211,12 @@ TablesData parent_bound_substitutes_plan(int64_t parents) {
   return d;
 }
 
+// The label is a digest of the reserves, to compare the choices of two
+// builds, and the number drawn on the substitute.
 void BM_MrpSubstitutes(benchmark::State& state) {
   const PlanParams params = bench_params();
+  Hasher digest;
+  size_t on_substitute = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TablesData data = parent_bound_substitutes_plan(state.range(0));
@@ -219,9 +224,19 @@ void BM_MrpSubstitutes(benchmark::State& state) {
     state.ResumeTiming();
     run_mrp(data, params);
     state.PauseTiming();
+    digest = Hasher();
+    on_substitute = 0;
+    for (const Reserve& r : data.reserves_mrp) {
+      hash_append(digest, r.requirement_id);
+      hash_append(digest, r.resource_id);
+      hash_append(digest, r.requirement_qty);
+      hash_append(digest, r.resource_qty);
+      on_substitute += r.resource_id == 1;  // the substitute's stock
+    }
     { TablesData dropped = std::move(data); }
     state.ResumeTiming();
   }
+  state.SetLabel(fmt::format("reserves {:016x}, {} on the substitute", digest.finish(), on_substitute));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
