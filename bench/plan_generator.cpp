@@ -163,7 +163,7 @@ const int64_t HOLIDAYS[] = {0, 1, 2, 3, 4, 53, 66, 118, 126, 133, 164, 308};
 // The work the MRP plans on a critical group, per second of gross work
 // (the builds exploded through the BOMs with no stock, batch or loss): lot
 // sizes and losses add more than stock and current batches take away.
-// Measured on the realistic shape at seed 1, scales 1 and 5.
+// Measured on the realistic shape: seed 1 at scales 1 and 5, seed 2.
 constexpr double MRP_WORK_PER_GROSS_WORK = 1.07;
 // The share of a critical group's capacity up to the last due date that
 // the realistic shape's work takes.
