@@ -4,6 +4,11 @@
 // spread over three months. Prints the time per build: a run that costs
 // O(N log N) in its output keeps that figure nearly flat as N grows.
 //
+// BM_MrpSubstitutes: K products share one purchased component, and each
+// product binds a substitution row of that component to itself (by its
+// item or by its BOM, alternately). Every requirement of the component may
+// use only its own parent's row, so the run should grow about linearly in K.
+//
 //   build/bench/mrp_bench
 #include <benchmark/benchmark.h>
 
@@ -11,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "core/hash.h"
 #include "params/plan_params.h"
 #include "planners/mrp/mrp_planner.h"
 #include "planning_data/postprocess.h"
@@ -144,7 +150,98 @@ void BM_MrpRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// K products made of one shared component C (purchased), each binding a
+// substitution of C by S to itself: the even ones by their item, the odd
+// ones by their BOM. S has stock for about a third of the demand, so early
+// requirements draw on it and later ones find its queue empty.
+TablesData parent_bound_substitutes_plan(int64_t parents) {
+  TablesData d;
+  for (int type = 1; type <= 5; ++type) d.meta_data.build_type_to_uid[type] = uid('6', type);
+  for (int type = 1; type <= 7; ++type) d.meta_data.resource_type_to_uid[type] = uid('5', type);
+  const Uid dept = uid('d', 1);
+  const NaiveDateTime start = NaiveDateTime::from_ymd_hms(2025, 1, 1);
+  const int64_t component = 0, substitute = 1;
+  for (int64_t n = 0; n < parents + 2; ++n)
+    d.items.push_back(Item{.item_id = uid('e', n), .item_code = d.items.add_text(fmt::format("I{}", n))});
+  auto scheme = [&](int64_t item_n, int32_t type) -> MrpSchemeRaw& {
+    MrpSchemeRaw& s = d.mrp_schemes_raw.emplace_back();
+    s.mrp_scheme_id = uid('8', item_n);
+    s.item_id = uid('e', item_n);
+    s.dept_id = dept;
+    s.providing_type = type;
+    s.leadtime_secs = 86400;
+    return s;
+  };
+  scheme(component, 1);
+  scheme(substitute, 1);
+  int64_t demand = 0;
+  for (int64_t k = 0; k < parents; ++k) {
+    const int64_t product = k + 2;
+    d.boms.push_back(Bom{.bom_id = uid('b', product)});
+    BomMaterial& m = d.bom_materials.emplace_back();
+    m.bom_id = uid('b', product);
+    m.line_number = int32_t(k + 1);
+    m.material_id = uid('e', component);
+    m.norm = 1000;
+    scheme(product, 2).bom_id = uid('b', product);
+    Substitution& sub = d.substitutions.emplace_back();
+    sub.line_number = int32_t(k + 1);
+    if (k % 2 == 0)
+      sub.parent_item_id = uid('e', product);
+    else
+      sub.parent_bom_id = uid('b', product);
+    sub.item_id1 = uid('e', component);
+    sub.item_id2 = uid('e', substitute);
+    sub.coefficient = 1000;
+    Build& build = d.builds.emplace_back();
+    build.build_id = int32_t(k + 1);
+    build.build_type = 1;
+    build.product_id = uid('e', product);
+    build.dept_id = dept;
+    build.required_qty = 1000 * (1 + k % 3);
+    build.due_date = start.plus_secs((k * 7919 % 90) * 86400);
+    demand += build.required_qty;
+  }
+  Resource& stock = d.resources_mrp.emplace_back();
+  stock.resource_id = 1;
+  stock.resource_type = 1;
+  stock.item_id = uid('e', substitute);
+  stock.dept_id = dept;
+  stock.before_qty = stock.after_qty = demand / 3;
+  return d;
+}
+
+// The label is a digest of the reserves, to compare the choices of two
+// builds, and the number drawn on the substitute.
+void BM_MrpSubstitutes(benchmark::State& state) {
+  const PlanParams params = bench_params();
+  Hasher digest;
+  size_t on_substitute = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TablesData data = parent_bound_substitutes_plan(state.range(0));
+    postprocess_and_index(data, params);
+    state.ResumeTiming();
+    run_mrp(data, params);
+    state.PauseTiming();
+    digest = Hasher();
+    on_substitute = 0;
+    for (const Reserve& r : data.reserves_mrp) {
+      hash_append(digest, r.requirement_id);
+      hash_append(digest, r.resource_id);
+      hash_append(digest, r.requirement_qty);
+      hash_append(digest, r.resource_qty);
+      on_substitute += r.resource_id == 1;  // the substitute's stock
+    }
+    { TablesData dropped = std::move(data); }
+    state.ResumeTiming();
+  }
+  state.SetLabel(fmt::format("reserves {:016x}, {} on the substitute", digest.finish(), on_substitute));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_MrpRun)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MrpSubstitutes)->Arg(4000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

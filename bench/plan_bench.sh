@@ -11,6 +11,10 @@
 #
 #   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
 #   SEED=7 bench/plan_bench.sh e2e
+#   SHAPE=realistic bench/plan_bench.sh e2e
+#       (e2e and scaling plan the generator's case SHAPE, default base:
+#       realistic loads the critical groups at 80-95% of their capacity,
+#       base at many times it)
 #   TEKRO_BIN=/path/to/other/build/tekro bench/plan_bench.sh e2e
 #   RESULTS_OUT=/tmp/results bench/plan_bench.sh e2e
 #       (keeps the warm-up run's result tables, to compare two builds:
@@ -33,6 +37,7 @@ SCALE=${SCALE:-1}
 BIG=${BIG:-5}
 ROUNDS=${ROUNDS:-3}
 SEED=${SEED:-1}
+SHAPE=${SHAPE:-base}
 SHAPE_SCALE=${SHAPE_SCALE:-0.05}
 SHAPE_LIMIT_SECS=${SHAPE_LIMIT_SECS:-120}
 BUILD_DIR=${BUILD_DIR:-build}
@@ -242,6 +247,28 @@ row_counts() {
   echo "result rows: $total ($(mb "$(cat "$dir"/*.copy | wc -c)") MB of COPY text):${line%,}"
 }
 
+# The load of the critical groups: the MRP's work on each against its
+# capacity from the plan's begin to its last week with MRP work, and
+# against its capacity over the whole APS horizon.
+critical_load() {
+  local name=$1
+  awk -F'\t' '
+    FNR == NR { if ($6 == "t") { critical[$3] = 1; order[++n] = $3 }; next }
+    ($4 in critical) {
+      code[$4] = $5; cap[$4] += $8; work[$4] += $9
+      if ($9 > 0) cap_to_last[$4] = cap[$4]
+    }
+    END {
+      line = "critical groups, MRP work / capacity to its last week of work (over the horizon):"
+      for (i = 1; i <= n; ++i) {
+        g = order[i]
+        line = line sprintf(" %s %.2f (%.2f)", code[g], cap_to_last[g] > 0 ? work[g] / cap_to_last[g] : 0,
+          cap[g] > 0 ? work[g] / cap[g] : 0)
+      }
+      print line
+    }' "$WORK/$name/wcgs.copy" "$WORK/$name/results_0/wcg_workload_matrix.copy"
+}
+
 # Plans NAME ROUNDS times after a warm-up run; sets BENCH_TIMES, BENCH_RSS
 # and prints one line per run.
 bench_plan() {
@@ -265,6 +292,7 @@ bench_plan() {
   RESULT_BYTES=$result_bytes
   echo "  input read by tekro: $(mb "$input_bytes") MB of COPY text in $(wc -l <"$WORK/$name/reads.sql") statements"
   echo "  $(row_counts "$WORK/$name/results_0")"
+  echo "  $(critical_load "$name")"
   echo "  tekro's stages (warm-up run):"
   stage_lines "$warm"
   q -c "DROP DATABASE $warm" postgres
@@ -298,11 +326,19 @@ machine_line() {
   echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"
 }
 
+# The plan's name for a run of SHAPE: the base shape keeps the bare name,
+# so that RESULTS_OUT folders of earlier runs still compare.
+shape_name() {
+  if [[ $SHAPE == base ]]; then echo "$1"; else echo "$1_$SHAPE"; fi
+}
+
 e2e() {
-  echo "== End to end: plan at scale $SCALE, $ROUNDS runs"
+  echo "== End to end: plan at scale $SCALE, case $SHAPE, $ROUNDS runs"
   machine_line
-  make_plan e2e "$SCALE" base
-  bench_plan e2e
+  local name
+  name=$(shape_name e2e)
+  make_plan "$name" "$SCALE" "$SHAPE"
+  bench_plan "$name"
   # On a shared machine the best of the runs is the least disturbed one.
   local t f
   t=$(best "${BENCH_TIMES[@]}") f=$(best "${BENCH_FLOORS[@]}")
@@ -312,16 +348,18 @@ e2e() {
 }
 
 scaling() {
-  echo "== Scaling: plan at 1x and ${BIG}x, $ROUNDS runs each"
+  echo "== Scaling: plan at 1x and ${BIG}x, case $SHAPE, $ROUNDS runs each"
   machine_line
-  make_plan s1 1 base
-  bench_plan s1
+  local s1 sbig
+  s1=$(shape_name s1) sbig=$(shape_name "s$BIG")
+  make_plan "$s1" 1 "$SHAPE"
+  bench_plan "$s1"
   local t1 rss1 bytes1
   t1=$(best "${BENCH_TIMES[@]}") rss1=$(median "${BENCH_RSS[@]}") bytes1=$((INPUT_BYTES + RESULT_BYTES))
   local in1=$INPUT_BYTES f1
   f1=$(best "${BENCH_FLOORS[@]}")
-  make_plan "s$BIG" "$BIG" base
-  bench_plan "s$BIG"
+  make_plan "$sbig" "$BIG" "$SHAPE"
+  bench_plan "$sbig"
   local t5 rss5 bytes5
   t5=$(best "${BENCH_TIMES[@]}") rss5=$(median "${BENCH_RSS[@]}") bytes5=$((INPUT_BYTES + RESULT_BYTES))
   local f5

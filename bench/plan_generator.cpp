@@ -29,6 +29,10 @@
 //   policy3        every scheme has order policy 3 (no consolidation) and
 //                  each product has many small builds
 //   shared_raw     one raw material is in every bill of materials
+//   realistic      the ordinary plan, but the critical groups get the
+//                  capacity for about 85-90% of the work that the builds
+//                  ask of them before the last due date (the ordinary plan
+//                  asks them for some twenty times their capacity there)
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -116,7 +120,7 @@ struct CopyFile {
   void append(bool v) { text += v ? "t" : "f"; }
 };
 
-enum class Case { Base, Saturated, ZeroCapacity, FarCapacity, Policy3, SharedRaw };
+enum class Case { Base, Saturated, ZeroCapacity, FarCapacity, Policy3, SharedRaw, Realistic };
 
 Case parse_case(std::string_view name) {
   if (name == "base") return Case::Base;
@@ -125,6 +129,7 @@ Case parse_case(std::string_view name) {
   if (name == "far_capacity") return Case::FarCapacity;
   if (name == "policy3") return Case::Policy3;
   if (name == "shared_raw") return Case::SharedRaw;
+  if (name == "realistic") return Case::Realistic;
   std::fprintf(stderr, "unknown case %.*s\n", int(name.size()), name.data());
   std::exit(2);
 }
@@ -144,8 +149,25 @@ struct Child {
   int norm_base;
 };
 
+struct RouteOp {
+  int wcg;
+  int64_t secs;  // per base units
+  int base;
+};
+
 constexpr int WCG_COUNT = 20;
 constexpr int CRITICAL_WCGS = 3;  // groups 0, 1 and 2
+// Builds are due on days 14 to LAST_DUE_DAY of the plan.
+constexpr int64_t LAST_DUE_DAY = 200;
+const int64_t HOLIDAYS[] = {0, 1, 2, 3, 4, 53, 66, 118, 126, 133, 164, 308};
+// The work the MRP plans on a critical group, per second of gross work
+// (the builds exploded through the BOMs with no stock, batch or loss): lot
+// sizes and losses add more than stock and current batches take away.
+// Measured on the realistic shape: seed 1 at scales 1 and 5, seed 2.
+constexpr double MRP_WORK_PER_GROSS_WORK = 1.07;
+// The share of a critical group's capacity up to the last due date that
+// the realistic shape's work takes.
+constexpr double REALISTIC_LOAD = 0.875;
 // Departments: 0 and 1 make things, 2 buys and stores, 3 is a second store
 // that some raw materials come from.
 const char* const DEPT_NAMES[] = {"Цех 1", "Цех 2", "Склад", "Склад 2"};
@@ -158,6 +180,8 @@ struct Generator {
 
   std::vector<ItemRow> items;
   std::vector<std::vector<Child>> children;  // by item, made items only
+  std::vector<std::vector<RouteOp>> route_ops;  // by item, made items only
+  std::vector<int64_t> build_demand;           // scaled quantity ordered, by item
   std::vector<size_t> by_level[5];
   std::vector<std::string> dept_ids;
   std::vector<std::string> wcg_ids;
@@ -223,6 +247,8 @@ struct Generator {
       }
     }
     children.resize(items.size());
+    route_ops.resize(items.size());
+    build_demand.resize(items.size());
     for (const ItemRow& item : items)
       f_items.row(COMMON_PLAN, SECTION, item.id, item.code, item.name, item.is_integer);
   }
@@ -292,21 +318,58 @@ struct Generator {
     }
   }
 
+  // The routes' work on each group that the builds ask for: the builds'
+  // quantities exploded level by level through the BOMs, with no stock,
+  // batch sizes or losses. Children are always a level below their parent.
+  std::vector<double> gross_work_by_wcg() const {
+    std::vector<double> demand(build_demand.begin(), build_demand.end());
+    std::vector<double> work(WCG_COUNT, 0.0);
+    for (int level = PRODUCT; level <= DETAIL; ++level)
+      for (size_t i : by_level[level]) {
+        for (const RouteOp& op : route_ops[i]) work[size_t(op.wcg)] += demand[i] / QTY * double(op.secs) / op.base;
+        for (const Child& c : children[i]) demand[c.item] += demand[i] * double(c.norm) / QTY / c.norm_base;
+      }
+    return work;
+  }
+
+  // Days of a group with its full capacity up to the last due date, half
+  // days of overtime counted as halves.
+  static double working_days_to_last_due(int w) {
+    const bool five_days = w % 3 != 2;
+    double days = 0;
+    for (int64_t day = 0; day <= LAST_DUE_DAY; ++day) {
+      bool holiday = false;
+      for (int64_t h : HOLIDAYS) holiday = holiday || h == day;
+      if (holiday) continue;
+      if (day >= 5 + w % 7 && day < 180 && (day - 5 - w % 7) % 35 == 0) {
+        days += 0.5;
+        continue;
+      }
+      if (!five_days || day % 7 < 5) days += 1;  // day 0 is a Monday
+    }
+    return days;
+  }
+
   // Twenty work-centre groups, three of them critical, with daily
   // capacities and a few holidays and overtime days over the months.
+  // Made after the builds, as the realistic shape sizes the critical
+  // groups by the work the builds ask of them.
   void make_wcgs() {
     const char* const kinds[] = {"Токарная", "Фрезерная", "Сварочная", "Сборочная", "Покрасочная"};
+    const std::vector<double> gross = shape == Case::Realistic ? gross_work_by_wcg() : std::vector<double>();
     for (int w = 0; w < WCG_COUNT; ++w) {
-      wcg_ids.push_back(uid(0xc0, w + 1));
       bool critical = w < CRITICAL_WCGS;
       int64_t per_day = (critical ? 2 : 4) * 28800;
       if (shape == Case::Saturated && critical) per_day /= 40;
       if (shape == Case::ZeroCapacity && w == 0) per_day = 0;
       int64_t capacity = int64_t(std::llround(double(per_day) * scale));
+      if (shape == Case::Realistic && critical)
+        capacity = int64_t(std::llround(gross[size_t(w)] * MRP_WORK_PER_GROSS_WORK /
+                                        (REALISTIC_LOAD * working_days_to_last_due(w))));
       f_wcgs.row(COMMON_PLAN, SECTION, wcg_ids[w], fmt::format("РЦ-{:02}", w + 1),
                  fmt::format("{} группа {}", kinds[w % 5], w + 1), critical, capacity, w % 3 != 2);
       // Public holidays (no work) and a few Saturdays of overtime.
-      for (int64_t day : {0, 1, 2, 3, 4, 53, 66, 118, 126, 133, 164, 308})
+      for (int64_t day : HOLIDAYS)
         f_wcg_capacities.row(COMMON_PLAN, SECTION, wcg_ids[w], at_day(day), int64_t(0));
       for (int64_t day = 5 + w % 7; day < 180; day += 35)
         f_wcg_capacities.row(COMMON_PLAN, SECTION, wcg_ids[w], at_day(day), capacity / 2);
@@ -331,6 +394,7 @@ struct Generator {
       int64_t secs = rng.range(60, level == PRODUCT ? 3600 : 1200) * base;
       f_route_operations.row(COMMON_PLAN, SECTION, route, op, uid(0xb2, i * 8 + op), fmt::format("{:03}", op * 10),
                              uid(0xb3, uint64_t(wcg * 3 + op % 3)), wcg_ids[wcg], secs, base);
+      route_ops[i].push_back({wcg, secs, base});
     }
   }
 
@@ -419,8 +483,9 @@ struct Generator {
       size_t product = rng.chance(0.9) ? pick(PRODUCT) : pick(ASSEMBLY);
       if (shape == Case::Policy3) product = by_level[PRODUCT][b % std::min<size_t>(by_level[PRODUCT].size(), 10)];
       int dept = items[product].home_dept;
-      int64_t day = rng.range(14, 200);
+      int64_t day = rng.range(14, LAST_DUE_DAY);
       int64_t qty = (shape == Case::Policy3 ? 1 : rng.range(1, 40)) * QTY;
+      build_demand[product] += qty;
       uint64_t order = b / 3 + 1;
       f_builds.row(PLAN, SECTION, int64_t(b), 1, "a2000000-0000-0000-0000-000000000001",
                    fmt::format("Заказ клиента {} от {}", order, at_day(-30 + int64_t(order % 30)).substr(0, 10)),
@@ -507,13 +572,14 @@ struct Generator {
 
   void run() {
     for (int d = 0; d < DEPTS; ++d) dept_ids.push_back(uid(0xd0, uint64_t(d + 1)));
+    for (int w = 0; w < WCG_COUNT; ++w) wcg_ids.push_back(uid(0xc0, uint64_t(w + 1)));
     make_items();
     make_boms();
-    make_wcgs();
     make_schemes();
     make_builds();
     make_resources();
     make_substitutions_and_buffers();
+    make_wcgs();
   }
 
   std::vector<const CopyFile*> files() const {

@@ -236,6 +236,81 @@ TEST(MrpNettingTest, SubstituteCoversWithItsCoefficientAndStopsAtACurrentPurchas
   EXPECT_EQ(f.data.resources_mrp[0].after_qty, 0);
 }
 
+// ---- substitutes bound to a parent -------------------------------------------
+
+// Products 1, 2 and 3 are each made (by BOMs 1, 2, 3) of one unit of
+// component 10, which may be replaced by items 11 to 14 from stock. The rows,
+// in line order, are bound to a parent item, a parent BOM, no parent, and
+// both; a requirement takes the first row that applies below its parent
+// and has stock left.
+void parent_bound_substitutes(MrpRunFixture& f) {
+  for (int i : {1, 2, 3, 10, 11, 12, 13, 14}) f.add_item(i);
+  for (int p : {1, 2, 3}) f.make(p, {{10, 1}});
+  for (int i : {10, 11, 12, 13, 14}) f.purchase(i, i);
+  f.add_substitution(1, 10, 11).parent_item_id = item_uid(2);
+  f.add_substitution(2, 10, 12).parent_bom_id = testing::bom_uid(1);
+  f.add_substitution(3, 10, 13);
+  f.add_substitution(4, 10, 14).parent_item_id = item_uid(1);
+  Substitution& other_bom = f.add_substitution(5, 10, 11);  // product 3 is made by BOM 3
+  other_bom.parent_item_id = item_uid(3);
+  other_bom.parent_bom_id = testing::bom_uid(2);
+  Substitution& both = f.add_substitution(6, 10, 14);
+  both.parent_item_id = item_uid(3);
+  both.parent_bom_id = testing::bom_uid(3);
+  f.stock(1, 11, 5);
+  f.stock(2, 12, 3);
+  f.stock(3, 13, 6);
+  f.stock(4, 14, 10);
+  f.build(1, 10, 1, day(1));  // no parent: only the unbound row
+  f.build(2, 1, 9, day(2));
+  f.build(3, 2, 4, day(3));
+  f.build(4, 3, 5, day(4));
+}
+
+// "parent item -> covering item units" per reserve of component 10; parent
+// 0 for the requirement without one.
+std::vector<std::string> component_cover(const MrpRunFixture& f) {
+  auto number = [](const Uid& id) {
+    for (int k = 1; k <= 20; ++k)
+      if (id == item_uid(k)) return k;
+    return 0;
+  };
+  std::vector<std::string> lines;
+  for (const Reserve& r : f.data.reserves_mrp) {
+    const Requirement& req = f.data.requirements_mrp[size_t(r.requirement_id - 1)];
+    if (number(req.item_id) != 10) continue;
+    const int parent =
+        req.parent_resource_i_optional ? number(f.data.resources_mrp[*req.parent_resource_i_optional].item_id) : 0;
+    lines.push_back(fmt::format("{} -> {} {}", parent,
+                                number(f.data.resources_mrp[size_t(r.resource_id - 1)].item_id),
+                                r.resource_qty / UNIT));
+  }
+  return lines;
+}
+
+TEST(MrpSubstituteTest, FirstRowThatAppliesBelowTheParentWinsInLineOrder) {
+  MrpRunFixture f;
+  parent_bound_substitutes(f);
+  f.run();
+  EXPECT_THAT(component_cover(f), ElementsAre("0 -> 13 1",                           // line 3
+                                              "1 -> 12 3", "1 -> 13 5", "1 -> 14 1",  // lines 2, 3, 4
+                                              "2 -> 11 4",                           // line 1
+                                              "3 -> 14 5"));                         // line 6, not 3 (empty) nor 5
+  EXPECT_EQ(f.data.resources_mrp[0].after_qty, 1 * UNIT);  // item 11: line 5 took nothing
+}
+
+// A substitute of an item by itself stops the search that reads it, also
+// when it is bound to another parent.
+TEST(MrpSubstituteTest, RowOfAnItemByItselfStopsTheRunWhateverItsParent) {
+  MrpRunFixture f;
+  for (int i : {1, 2, 10}) f.add_item(i);
+  f.make(1, {{10, 1}});
+  f.purchase(10, 10);
+  f.add_substitution(1, 10, 10).parent_item_id = item_uid(2);
+  f.build(1, 1, 1, day(1));
+  EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101), "");
+}
+
 // ---- consolidation and growth ----------------------------------------------
 
 struct ConsolidationCase {

@@ -49,6 +49,21 @@ TEST(PlanGeneratorTest, SameArgumentsGiveTheSameFilesAndAnotherSeedOthers) {
   EXPECT_NE(a.read("builds.copy"), c.read("builds.copy"));
 }
 
+// The realistic shape plans the same demand as the base one: only the
+// capacities of the work-centre groups differ.
+TEST(PlanGeneratorTest, RealisticShapeChangesOnlyTheCapacities) {
+  TempDir base, realistic;
+  generate(base, "scale=0.05");
+  generate(realistic, "scale=0.05 case=realistic");
+  for (const std::string& table : TABLES) {
+    std::string file = table + ".copy";
+    if (table == "wcgs" || table == "wcg_capacities")
+      EXPECT_NE(base.read(file), realistic.read(file)) << table;
+    else
+      EXPECT_EQ(base.read(file), realistic.read(file)) << table;
+  }
+}
+
 // The shapes differ in values only, not in columns; two of them suffice.
 TEST(PlanGeneratorTest, ThePlanLoadsIntoTheReferenceSchemaWithTheRowsReported) {
   for (const char* shape : {"base", "far_capacity"}) {

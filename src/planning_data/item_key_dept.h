@@ -33,6 +33,11 @@ struct ItemKeyDept {
   std::vector<Idx<DdmrpStockBuffer>> minimax_buffer_indices_stack;
   // Substitutions in which this vertex is side 1 (the required item).
   std::vector<Idx<Substitution>> substitution_indices1;
+  // Those of them that every requirement here reads: the rows bound to no
+  // parent (and rows the substitute search stops on whatever the parent).
+  // The rows bound to a parent are in TablesData's parent indices. Both in
+  // row order, so that merging them gives substitution_indices1's order.
+  std::vector<Idx<Substitution>> unbound_substitution_indices1;
   std::vector<Idx<Requirement>> requirement_indices;
   std::vector<Idx<Resource>> resource_indices;  // into resources_mrp
 };

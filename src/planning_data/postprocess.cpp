@@ -350,6 +350,32 @@ void generate_item_key_depts(TablesData& data) {
   TEKRO_LOG(1, "Длительность: {}", stop_timer(started));
 }
 
+// A requirement reads only the rows that can apply below its parent. A row
+// the search would stop on (a substitute of an item by itself, or one bound
+// to another vertex) is read by every requirement, as it was when every
+// row was read.
+void index_substitutions_by_parent(TablesData& data) {
+  data.substitutions_by_parent_item_key.clear();
+  data.substitutions_by_parent_bom.clear();
+  for (size_t ikd_i = 0; ikd_i < data.item_key_depts.size(); ++ikd_i) {
+    ItemKeyDept& ikd = data.item_key_depts[ikd_i];
+    const Idx<ItemKeyDept> ikd_link(ikd_i);
+    ikd.unbound_substitution_indices1.clear();
+    for (Idx<Substitution> sub_i : ikd.substitution_indices1) {
+      const Substitution& row = data.substitutions[sub_i];
+      const bool stops_search =
+          row.item_key_i1 == row.item_key_i2 ||
+          (row.item_key_dept_i1_optional && *row.item_key_dept_i1_optional != ikd_link);
+      if (!stops_search && row.parent_item_key_i)
+        data.substitutions_by_parent_item_key[{ikd_link, *row.parent_item_key_i}].push_back(sub_i);
+      else if (!stops_search && row.parent_bom_i_optional)
+        data.substitutions_by_parent_bom[{ikd_link, *row.parent_bom_i_optional}].push_back(sub_i);
+      else
+        ikd.unbound_substitution_indices1.push_back(sub_i);
+    }
+  }
+}
+
 void item_key_depts_create_indices_to_minimax_buffers(TablesData& data) {
   for (size_t i = 0; i < data.ddmrp_stock_buffers.size(); ++i) {
     const DdmrpStockBuffer& row = data.ddmrp_stock_buffers[i];
@@ -402,6 +428,7 @@ void postprocess_and_index(TablesData& data, const PlanParams& params) {
   generate_dept_indices(data);
   duplicate_mrp_schemes_raw_without_dept(data);
   generate_item_key_depts(data);
+  index_substitutions_by_parent(data);
   create_clean_mrp_schemes_from_raw(data, params);
   item_key_depts_create_indices_to_minimax_buffers(data);
   postprocess_tables(data, params);

@@ -12,7 +12,8 @@
 //    4. foreign keys (planning_data/foreign_keys.h);
 //    5. item keys; 6. permanent substitutions; 7. departments;
 //    8. department-less schemes copied (planning_data/supply_schemes.h);
-//    9. item-key-departments and the substitution lists;
+//    9. item-key-departments and the substitution lists, with the index
+//       of those lists by parent item key and parent BOM;
 //   10. supply schemes cleaned and linked;
 //   11. stock-buffer stacks; 12. current resources and build types;
 //   13. build trees (planning_data/build_trees.h).
@@ -47,6 +48,7 @@ void generate_item_keys(TablesData& data);
 void apply_permanent_substitutions(TablesData& data);
 void generate_dept_indices(TablesData& data);
 void generate_item_key_depts(TablesData& data);
+void index_substitutions_by_parent(TablesData& data);
 void item_key_depts_create_indices_to_minimax_buffers(TablesData& data);
 void postprocess_tables(TablesData& data, const PlanParams& params);
 

@@ -112,6 +112,12 @@ struct TablesData {
   std::vector<Uid> dept_ids;  // by Idx<Dept>
   HashMap<std::pair<Idx<ItemKey>, Idx<Dept>>, Idx<ItemKeyDept>> item_key_depts_index_table;
   std::vector<std::vector<Idx<ItemKeyDept>>> item_key_dept_layers;  // MRP dependency layers, layer 0 first
+  // The substitution_indices1 rows of an item-key-department bound to a
+  // parent item key (whatever their parent BOM), and those bound to a
+  // parent BOM only, each list in row order. Only looked up, never walked.
+  HashMap<std::pair<Idx<ItemKeyDept>, Idx<ItemKey>>, std::vector<Idx<Substitution>>>
+      substitutions_by_parent_item_key;
+  HashMap<std::pair<Idx<ItemKeyDept>, Idx<Bom>>, std::vector<Idx<Substitution>>> substitutions_by_parent_bom;
   Idx<Build> surplus_build_i;
   Idx<Build> tech_loss_build_i;
   Idx<Build> restocking_build_i;

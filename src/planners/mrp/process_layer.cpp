@@ -4,7 +4,9 @@
 // and transfers into the next layers.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/fatal.h"
 #include "core/fixed_point.h"
@@ -44,6 +46,48 @@ void date_unused_new_resources(TablesData& data, size_t item_key_dept_i) {
     if (basis == nullptr || res.end_date) continue;
     res.end_date = data.requirements_mrp[pos(basis->requirement_i)].required_date;
   }
+}
+
+// The substitution rows of an item-key-department that can apply below
+// `parent`, in row order: the unbound ones merged with those bound to the
+// parent's item key and to its BOM. Each list is in row order and a row is
+// in one list only, so the merge reads the rows as the whole list has them,
+// minus rows bound to other parents.
+class SubstitutionRows {
+ public:
+  void add(const std::vector<Idx<Substitution>>& rows) {
+    if (!rows.empty()) lists_[count_++] = {rows.data(), rows.data() + rows.size()};
+  }
+  std::optional<Idx<Substitution>> next() {
+    Range* first = nullptr;
+    for (size_t i = 0; i < count_; ++i)
+      if (lists_[i].at != lists_[i].end && (first == nullptr || *lists_[i].at < *first->at)) first = &lists_[i];
+    if (first == nullptr) return std::nullopt;
+    return *first->at++;
+  }
+
+ private:
+  struct Range {
+    const Idx<Substitution>* at = nullptr;
+    const Idx<Substitution>* end = nullptr;
+  };
+  Range lists_[3];
+  size_t count_ = 0;
+};
+
+SubstitutionRows substitution_rows_below(const TablesData& data, size_t item_key_dept_i, const Resource* parent) {
+  SubstitutionRows rows;
+  const Idx<ItemKeyDept> ikd(item_key_dept_i);
+  rows.add(data.item_key_depts[ikd].unbound_substitution_indices1);
+  if (parent == nullptr) return rows;
+  if (auto it = data.substitutions_by_parent_item_key.find(std::pair{ikd, parent->item_key_i});
+      it != data.substitutions_by_parent_item_key.end())
+    rows.add(it->second);
+  if (parent->bom_i_optional)
+    if (auto it = data.substitutions_by_parent_bom.find(std::pair{ikd, *parent->bom_i_optional});
+        it != data.substitutions_by_parent_bom.end())
+      rows.add(it->second);
+  return rows;
 }
 
 }  // namespace
@@ -206,15 +250,15 @@ std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, 
 bool try_substitute_resource_for_req_piece(TablesData& data, const PlanParams& params,
                                            ReqPieceProcessingState& piece) {
   const Requirement& req = data.requirements_mrp[piece.req_i];
-  const auto& subs = data.item_key_depts[piece.item_key_dept_i].substitution_indices1;
-  for (auto s_link : subs) {
-    const Substitution& sub = data.substitutions[pos(s_link)];
+  const Resource* parent =
+      req.parent_resource_i_optional ? &data.resources_mrp[*req.parent_resource_i_optional] : nullptr;
+  SubstitutionRows rows = substitution_rows_below(data, piece.item_key_dept_i, parent);
+  while (const std::optional<Idx<Substitution>> s_link = rows.next()) {
+    const Substitution& sub = data.substitutions[*s_link];
     if (pos(sub.item_key_i1) == pos(sub.item_key_i2))
       fatal("assertion failed: substitution.item_key_i1 != substitution.item_key_i2");
     if (sub.item_key_dept_i1_optional && pos(*sub.item_key_dept_i1_optional) != piece.item_key_dept_i)
       fatal("assertion failed: substitution.item_key_dept_i1_optional is the requirement's item-key-department");
-    const Resource* parent =
-        req.parent_resource_i_optional ? &data.resources_mrp[*req.parent_resource_i_optional] : nullptr;
     if (sub.parent_item_key_i && (parent == nullptr || pos(parent->item_key_i) != pos(*sub.parent_item_key_i)))
       continue;
     if (sub.parent_bom_i_optional &&
