@@ -9,8 +9,7 @@
 // program error, and no result table has changed.
 //
 // Each case is a test of its own (a fresh database, run in parallel with the
-// others). A case whose mend is still to come says why and is skipped,
-// unless HOSTILE_PLANS_RUN_PENDING is set in the environment.
+// others).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -43,7 +42,6 @@ struct HostileCase {
   std::vector<std::string> err_parts;
   // Each returns one count that must be 0 once the plan is written.
   std::vector<std::string> zero_counts;
-  std::string pending;  // why the case cannot pass yet
 };
 
 // gtest prints a case by its name.
@@ -62,12 +60,6 @@ constexpr const char* PROGRAM_ERROR_WORDS[] = {"assertion failed", "Это ба�
 
 std::string plan_sql(std::string_view format_text) { return fmt::format(fmt::runtime(format_text), PLAN); }
 
-const std::string PENDING_DATES = "dates before 1970 and after 9999 wait for the saturation of computed dates";
-const std::string PENDING_SUMS = "sums beyond the supported maximum wait for the saturation of quantities";
-const std::string PENDING_AMOUNTS = "negative written amounts wait for the mends of lead times and work";
-const std::string PENDING_CLAMPED =
-    "a clamped quantity's shortfall and the dates it pushes back wait for the mends of quantities and dates";
-
 std::vector<HostileCase> cases() {
   const std::string build_2 = plan_sql("plan_id = '{}' AND build_id = 2");
   return {
@@ -75,12 +67,10 @@ std::vector<HostileCase> cases() {
       // date, 9999-12-31 its open one.
       {.name = "BuildDueInYearOne",
        .sql = {"UPDATE builds SET due_date = '0001-01-01 00:00:00' WHERE " + build_2},
-       .status = "70",
-       .pending = PENDING_DATES},
+       .status = "70"},
       {.name = "BuildDueIn1969",
        .sql = {"UPDATE builds SET due_date = '1969-06-01 00:00:00' WHERE " + build_2},
-       .status = "70",
-       .pending = PENDING_DATES},
+       .status = "70"},
       {.name = "BuildDueOnTheLastDay",
        .sql = {"UPDATE builds SET due_date = '9999-12-31 23:59:59' WHERE " + build_2},
        .status = "70"},
@@ -91,12 +81,10 @@ std::vector<HostileCase> cases() {
       {.name = "PurchaseDeliveredOnTheOpenDate",
        .sql = {plan_sql("UPDATE resources SET delivery_date = '9999-12-31 00:00:00' WHERE plan_id = '{}' AND "
                         "resource_id = 4")},
-       .status = "70",
-       .pending = PENDING_DATES},
+       .status = "70"},
       {.name = "PlanBeginningOnTheOpenDate",
        .sql = {plan_sql("UPDATE plans SET mrp_begin_date = '9999-12-31 00:00:00' WHERE plan_id = '{}'")},
-       .status = "70",
-       .pending = PENDING_DATES},
+       .status = "70"},
       {.name = "ApsHorizonBeyondTheCalendar",
        .sql = {plan_sql("UPDATE plans SET aps_horizon_days = 2147483647 WHERE plan_id = '{}'")},
        .exit_code = 101,
@@ -112,24 +100,20 @@ std::vector<HostileCase> cases() {
                plan_sql("CREATE TEMP TABLE second_stock AS SELECT * FROM resources WHERE plan_id = '{}' AND "
                         "resource_id = 1; UPDATE second_stock SET resource_id = 6; "
                         "INSERT INTO resources SELECT * FROM second_stock")},
-       .status = "70",
-       .pending = PENDING_SUMS},
+       .status = "70"},
       {.name = "CapacityOfI64Max",
        .sql = {fmt::format("UPDATE wcgs SET capacity_secs = {}", I64_MAX),
                fmt::format("UPDATE wcg_capacities SET capacity_secs = {}", I64_MAX)},
-       .status = "70",
-       .pending = PENDING_SUMS},
+       .status = "70"},
       {.name = "BuildOfI64Max",
        .sql = {fmt::format("UPDATE builds SET required_qty = {} WHERE {}", I64_MAX, build_2)},
        .status = "70",
        .zero_counts = {plan_sql("SELECT count(*) FROM requirements WHERE plan_id = '{}' AND basis_build_id = 2 AND "
-                                "problem_qty = 0")},
-       .pending = PENDING_CLAMPED},
+                                "problem_qty = 0")}},
 
       {.name = "SchemeMinimumOfI64Max",
        .sql = {fmt::format("UPDATE mrp_schemes SET batch_minimum_qty = {}, batch_multiplicity_qty = 10", I64_MAX)},
-       .status = "70",
-       .pending = PENDING_SUMS},
+       .status = "70"},
 
       // Codes and numbers that name nothing.
       {.name = "UnknownBuildType",
@@ -181,8 +165,7 @@ std::vector<HostileCase> cases() {
        .sql = {"UPDATE mrp_schemes SET leadtime_secs = -864000"},
        .status = "70",
        .zero_counts = {plan_sql("SELECT count(*) FROM resources WHERE plan_id = '{}' AND section_id <> "
-                                "'a1000000-0000-0000-0000-000000000001' AND end_date < begin_date")},
-       .pending = PENDING_AMOUNTS},
+                                "'a1000000-0000-0000-0000-000000000001' AND end_date < begin_date")}},
       {.name = "NegativeBatchOperationWork",
        .sql = {"UPDATE batch_operations SET plan_worktime_secs = -14400, fact_worktime_secs = -7200"},
        .status = "70",
@@ -190,8 +173,7 @@ std::vector<HostileCase> cases() {
                        plan_sql("SELECT count(*) FROM wcg_workload_matrix WHERE plan_id = '{}' AND "
                                 "(mrp_workload < 0 OR aps_workload < 0)"),
                        plan_sql("SELECT count(*) FROM resource_operations WHERE plan_id = '{}' AND "
-                                "(plan_worktime < 0 OR remain_worktime < 0)")},
-       .pending = PENDING_AMOUNTS},
+                                "(plan_worktime < 0 OR remain_worktime < 0)")}},
       {.name = "NegativeRouteWork",
        .sql = {"UPDATE route_operations SET norm_item_worktime_secs = -3600"},
        .status = "70",
@@ -229,8 +211,6 @@ class HostilePlansE2eTest : public testing::SamplePlanTest, public ::testing::Wi
 
 TEST_P(HostilePlansE2eTest, EndsWrittenOrNamingTheRow) {
   const HostileCase& c = GetParam();
-  if (!c.pending.empty() && std::getenv("HOSTILE_PLANS_RUN_PENDING") == nullptr)
-    GTEST_SKIP() << "pending: " << c.pending;
   for (const std::string& sql : c.sql) external.exec(sql);
   const std::vector<std::string> before = result_tables();
 

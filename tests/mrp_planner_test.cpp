@@ -299,16 +299,19 @@ TEST(MrpSubstituteTest, FirstRowThatAppliesBelowTheParentWinsInLineOrder) {
   EXPECT_EQ(f.data.resources_mrp[0].after_qty, 1 * UNIT);  // item 11: line 5 took nothing
 }
 
-// A substitute of an item by itself stops the search that reads it, also
-// when it is bound to another parent.
-TEST(MrpSubstituteTest, RowOfAnItemByItselfStopsTheRunWhateverItsParent) {
+// A substitute of an item by itself replaces nothing: the row is dropped
+// before the netting, also when it is bound to another parent, and the
+// material is supplied by its own scheme.
+TEST(MrpSubstituteTest, RowOfAnItemByItselfIsDroppedWhateverItsParent) {
   MrpRunFixture f;
   for (int i : {1, 2, 10}) f.add_item(i);
   f.make(1, {{10, 1}});
   f.purchase(10, 10);
   f.add_substitution(1, 10, 10).parent_item_id = item_uid(2);
   f.build(1, 1, 1, day(1));
-  EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101), "");
+  f.run();
+  EXPECT_TRUE(f.data.substitutions.empty());
+  for (const Requirement& req : f.data.requirements_mrp) EXPECT_EQ(req.problem_qty, 0);
 }
 
 // ---- consolidation and growth ----------------------------------------------
