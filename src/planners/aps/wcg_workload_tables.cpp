@@ -65,6 +65,7 @@ NaiveDateTime window_start_of(std::string_view window_type, NaiveDateTime date) 
   // such as 31 September is ever formed.
   if (window_type == "quarter") return NaiveDateTime::first_day_of(day.year(), (day.month() - 1) / 4 * 4 + 1);
   if (window_type == "year") return NaiveDateTime::first_day_of(day.year(), 1);
+  // The reading of the plan parameters refuses any other value (check_usable).
   fatal_fmt("Unexpected value: {}", window_type);
 }
 
