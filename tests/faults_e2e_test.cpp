@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,12 +147,15 @@ class FaultsE2eTest : public testing::SamplePlanTest {
         "CREATE OR REPLACE FUNCTION test_wait_for_lock() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "PERFORM pg_advisory_lock({0}); PERFORM pg_advisory_unlock({0}); RETURN NEW; END $$;"
         "DROP TRIGGER IF EXISTS test_block ON plan_statistics; DROP TRIGGER IF EXISTS test_block ON messages;"
+        "DROP TRIGGER IF EXISTS test_block ON resources;"
         "CREATE TRIGGER test_block BEFORE INSERT ON {1} FOR EACH ROW WHEN ({2}) "
         "EXECUTE FUNCTION test_wait_for_lock()",
         BLOCK_LOCK_KEY, table, condition));
   }
   void unblock_all() {
-    external.exec("DROP TRIGGER IF EXISTS test_block ON plan_statistics; DROP TRIGGER IF EXISTS test_block ON messages");
+    external.exec(
+        "DROP TRIGGER IF EXISTS test_block ON plan_statistics; DROP TRIGGER IF EXISTS test_block ON messages; "
+        "DROP TRIGGER IF EXISTS test_block ON resources");
   }
 
   bool program_waits_for_the_test() {
@@ -173,11 +177,20 @@ class FaultsE2eTest : public testing::SamplePlanTest {
           WAIT));
   }
 
-  // Runs the program until it waits on the blocked rows, then kills it.
-  void run_and_kill_where_blocked() {
+  // Transactions of the program that have written and wait to commit.
+  int transactions_waiting_to_commit() {
+    return std::stoi(count_text(external,
+                                "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND state = 'idle in transaction' AND pid <> pg_backend_pid()"));
+  }
+
+  // Runs the program until it waits on the blocked rows (and `also` holds),
+  // then kills it.
+  void run_and_kill_where_blocked(const std::function<bool()>& also = [] { return true; }) {
     external.exec(fmt::format("SELECT pg_advisory_lock({})", BLOCK_LOCK_KEY));
     TekroProcess process(dir, args_with_messages());
-    bool blocked = wait_until([&] { return program_waits_for_the_test() || process.has_ended(); }, WAIT);
+    bool blocked =
+        wait_until([&] { return (program_waits_for_the_test() && also()) || process.has_ended(); }, WAIT);
     RunResult killed = process.kill_now();
     external.exec(fmt::format("SELECT pg_advisory_unlock({})", BLOCK_LOCK_KEY));
     ASSERT_TRUE(blocked);
@@ -280,19 +293,93 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, KillAtQueueRowTest,
                          ::testing::Values(std::pair{3, 9}, std::pair{10, 16}, std::pair{17, 23}),
                          [](const auto& info) { return fmt::format("Rows{}To{}", info.param.first, info.param.second); });
 
+// Rows of the queue are written side by side and committed in queue order.
+// The program is killed while row 5 (resources) sits in its COPY and rows
+// after it have written their tables and wait for their turn: only rows 3
+// and 4 (requirements, main and extension) are committed.
+TEST_F(FaultsE2eTest, KillWhileLaterRowsWaitForTheirTurnKeepsAPrefixOfTheQueue) {
+  constexpr const char* MRP_SECTION = "a1000000-0000-0000-0000-000000000002";
+  const std::vector<std::string_view> tables = {"requirements", "resources", "reserves", "requirement_pieces",
+                                                "resource_pieces"};
+  // Rows of the MRP section in the external database, every row in the
+  // internal one (where requirements and resources also have APS rows).
+  auto written = [&] {
+    std::vector<std::string> counts;
+    for (std::string_view table : tables) {
+      counts.push_back(
+          count_text(external, fmt::format("SELECT count(*) FROM {} WHERE section_id = '{}'", table, MRP_SECTION)));
+      counts.push_back(count_text(internal(), fmt::format("SELECT count(*) FROM \"{}\"", internal_table(table))));
+    }
+    return counts;
+  };
+  RunResult single = testing::run_tekro(dir, args_with_messages());
+  ASSERT_EQ(single.exit_code, 0) << single.err;
+  const std::string expected = snapshot();
+  const std::vector<std::string> all_written = written();
+  for (const std::string& count : all_written) ASSERT_NE(count, "0");
+
+  reset();
+  for (std::string_view table : tables) {
+    external.exec(fmt::format("DELETE FROM {} WHERE section_id = '{}'", table, MRP_SECTION));
+    internal().exec(fmt::format("DELETE FROM \"{}\"", internal_table(table)));
+  }
+  block_rows("resources", "true");
+  // Row 5's turn has come, and rows 7, 9 and 10 have written their tables
+  // beside it.
+  run_and_kill_where_blocked([&] {
+    return transactions_waiting_to_commit() >= 3 &&
+           count_text(external, "SELECT count(*) FROM plan_statistics WHERE queue_id = 5") == "1";
+  });
+
+  EXPECT_EQ(plan_status(), "10");
+  std::vector<std::string> counts = written();
+  EXPECT_EQ(counts[0], all_written[0]) << "row 3: the MRP requirements";
+  EXPECT_NE(counts[1], "0") << "rows 3 and 4 in the internal database";
+  counts.erase(counts.begin(), counts.begin() + 2);
+  EXPECT_EQ(counts, std::vector<std::string>(counts.size(), "0")) << "nothing from row 5 on";
+  EXPECT_EQ(count_text(external, fmt::format("SELECT count(*) FROM plan_statistics WHERE queue_id >= 3 "
+                                             "AND plan_id = '{}'",
+                                             PLAN)),
+            "3")
+      << "the statistics rows of rows 3 and 4, and of row 5, whose turn had come";
+
+  external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
+  RunResult rerun = testing::run_tekro(dir, args_with_messages());
+  ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+  EXPECT_EQ(snapshot(), expected);
+  EXPECT_EQ(written(), all_written);
+}
+
+// A queue row that stops the program (its table is not written in its
+// section) stops it where it stands in the queue: the rows before it are
+// committed first, and the rows written beside it are rolled back.
+TEST_F(FaultsE2eTest, AStoppingRowStopsAfterTheRowsBeforeItAreCommitted) {
+  external.exec(
+      "UPDATE meta_tables_write_queue SET section_code = 'MRP' WHERE line_number = 21 "
+      "AND table_pg_name = 'messages_references'");
+  RunResult run = testing::run_tekro(dir, args_with_messages());
+  EXPECT_EQ(run.exit_code, 101) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("assertion failed: the table `message_references` is not written in section 2"));
+  EXPECT_EQ(plan_status(), "10");
+  EXPECT_EQ(result_counts(), (std::vector<std::string>{"12", "12", "0", "0", "0", "0"}));
+  EXPECT_EQ(statistics().back(), (testing::Row{"21", "messages_references"}));
+}
+
 TEST_F(FaultsE2eTest, KillInTheMiddleOfACopyLeavesNothingOfIt) {
   RunResult single = testing::run_tekro(dir, args_with_messages());
   ASSERT_EQ(single.exit_code, 0) << single.err;
   const std::string expected = snapshot();
 
   reset();
-  // The third of five messages: the COPY has sent rows and holds more.
+  // The third of five messages: the COPY has sent rows and holds more. The
+  // row's statistics row comes when its turn to commit comes.
   block_rows("messages", "NEW.message_id = 3");
-  run_and_kill_where_blocked();
+  run_and_kill_where_blocked([&] {
+    return count_text(external, "SELECT count(*) FROM plan_statistics WHERE queue_id = 20") == "1";
+  });
   EXPECT_EQ(plan_status(), "10");
   EXPECT_EQ(result_counts(), (std::vector<std::string>{"0", "0", "0", "0", "0", "0"}));
-  // The statistics row of the messages' queue row is added before the
-  // table is written, and commits by itself.
+  // The statistics row of the messages' queue row commits by itself.
   EXPECT_EQ(statistics().back(), (testing::Row{"20", "messages"}));
 
   external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
@@ -351,26 +438,33 @@ TEST_F(FrozenServerTest, GivesUpAtTheLimitAndARerunGivesTheCleanResult) {
   const std::string expected = snapshot();
   const std::string requirements = requirements_count();
   ASSERT_NE(requirements, "0");
+  const std::vector<std::string> all_written = result_counts();
 
   struct Case {
     std::string name;
     // The row the program is held at, and its server process there.
     std::string blocked_table, blocked_rows, process_sql;
-    std::string what_the_server_showed;
+    std::string what_the_server_showed, what_failed;
+    // Whether the external database keeps the messages (row 20).
+    bool external_messages_kept;
   };
   const Case cases[] = {
       // The COPY has sent rows and holds more: the program waits for room
       // to send.
       {"in the middle of a COPY", "messages", "NEW.message_id = 3",
        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND wait_event = 'advisory'",
-       "сервер не принимает отправляемые данные"},
-      // Between statements: the queue row's transaction is open and its
-      // statistics row (the logging client's) is being added. The program
-      // then sends the delete and waits for its answer; the server shows
-      // the process waiting for the program.
+       "сервер не принимает отправляемые данные", "запись строки 20", false},
+      // Between statements: the queue row has written its table and waits
+      // for its turn to commit, and its statistics row (the logging
+      // client's) is being added. The program then sends the commit and
+      // waits for its answer; the server shows the process waiting for the
+      // program. The server carries the commit out when it wakes, so the
+      // row stays written in the external database only, as when an
+      // internal commit fails after the external one.
       {"between statements", "plan_statistics", "NEW.queue_id = 20",
-       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction'",
-       "состояние `idle in transaction`, ожидание `ClientRead`"},
+       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND state = 'idle in transaction' "
+       "AND query LIKE 'COPY messages %'",
+       "состояние `idle in transaction`, ожидание `ClientRead`", "фиксация строки 20", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,8 +472,15 @@ TEST_F(FrozenServerTest, GivesUpAtTheLimitAndARerunGivesTheCleanResult) {
     block_rows(c.blocked_table, c.blocked_rows);
     external.exec(fmt::format("SELECT pg_advisory_lock({})", BLOCK_LOCK_KEY));
     TekroProcess process(dir, args());
-    bool blocked = wait_until([&] { return program_waits_for_the_test() || process.has_ended(); }, WAIT);
-    Rows server_process = external.query_rows(c.process_sql);
+    Rows server_process;
+    bool blocked = wait_until(
+        [&] {
+          if (process.has_ended()) return true;
+          if (!program_waits_for_the_test()) return false;
+          server_process = external.query_rows(c.process_sql);
+          return server_process.size() == 1;
+        },
+        WAIT);
     StoppedProcess stopped;
     if (blocked && server_process.size() == 1) {
       stopped.pid = std::stoi(*server_process[0][0]);
@@ -400,13 +501,15 @@ TEST_F(FrozenServerTest, GivesUpAtTheLimitAndARerunGivesTheCleanResult) {
                                             "получено за {} с",
                                             LIMIT_SECS)),
                       HasSubstr(c.what_the_server_showed),
-                      HasSubstr("Caused by: запись строки 20 очереди записи (таблица `messages`) во внешней базе")));
+                      HasSubstr(fmt::format("Caused by: {} очереди записи (таблица `messages`) во внешней базе",
+                                            c.what_failed))));
     // What a server restart leaves: status 10, the rows before committed,
     // the failing one rolled back in both databases.
     EXPECT_EQ(plan_status(), "10");
     EXPECT_EQ(requirements_count(), requirements);
     EXPECT_EQ(statistics().back(), (testing::Row{"20", "messages"}));
-    EXPECT_EQ(result_counts(), (std::vector<std::string>{"0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(result_counts(),
+              (std::vector<std::string>{c.external_messages_kept ? all_written[0] : "0", "0", "0", "0", "0", "0"}));
 
     external.exec(fmt::format("UPDATE plans SET status = 2 WHERE plan_id = '{}'", PLAN));
     RunResult rerun = testing::run_tekro(dir, args());

@@ -1,6 +1,8 @@
 // The one way the process stops on a broken invariant or on data it cannot
 // take: flush standard output, print the message on standard error and exit
-// with code 101. It is not an exception, so no catch can swallow it.
+// with code 101. It is not an exception, so no catch can swallow it (a
+// worker thread's stop is carried to the thread it works for; see
+// ScopedDeferredStops).
 #pragma once
 
 #include <string>
@@ -65,6 +67,31 @@ class ScopedStopLocation {
  private:
   const StopLocation& location_;
   const ScopedStopLocation* outer_;
+};
+
+// Stops with `text`, the whole stop text (message and cause lines), as
+// fatal() does once it has composed it.
+[[noreturn]] void stop_with_text(std::string_view text);
+
+// A stop on a thread that works for another one: while a
+// ScopedDeferredStops is alive, a stop on its thread throws a DeferredStop
+// carrying the stop text instead of ending the process, so that the thread
+// it works for stops with that text (stop_with_text) at the moment the
+// work would have stopped had it been done there. DeferredStop is no
+// std::exception, so no handler of error values takes it.
+struct DeferredStop {
+  std::string text;
+};
+
+class ScopedDeferredStops {
+ public:
+  ScopedDeferredStops();
+  ~ScopedDeferredStops();
+  ScopedDeferredStops(const ScopedDeferredStops&) = delete;
+  ScopedDeferredStops& operator=(const ScopedDeferredStops&) = delete;
+
+  // True on a thread with a live scope.
+  static bool active();
 };
 
 template <class... Args>

@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -41,6 +42,40 @@ class LogSink {
 
  protected:
   ~LogSink() = default;
+};
+
+// The lines of a thread that works for another one, kept in order with
+// their texts, to be handed to the installed sink later by the thread it
+// works for, in the order that thread would have logged them. Every line's
+// text is produced at once, as the sink's limits are only applied on
+// replay.
+class CapturedLogLines final : public LogSink {
+ public:
+  void log_line(int level, uint64_t site, LogTextProducer producer) override;
+  // Hands the lines to the installed sink, from their call sites, and
+  // forgets them.
+  void replay();
+
+ private:
+  struct Line {
+    int level;
+    uint64_t site;
+    std::string text;
+  };
+  std::vector<Line> lines_;
+};
+
+// While alive, the lines logged on this thread go to `sink` instead of the
+// installed one.
+class ScopedThreadLogSink {
+ public:
+  explicit ScopedThreadLogSink(LogSink& sink);
+  ~ScopedThreadLogSink();
+  ScopedThreadLogSink(const ScopedThreadLogSink&) = delete;
+  ScopedThreadLogSink& operator=(const ScopedThreadLogSink&) = delete;
+
+ private:
+  LogSink* outer_;
 };
 
 // Installs `sink`, not owned, which must outlive its use; nullptr drops

@@ -179,6 +179,14 @@ std::unique_ptr<Ctx> Ctx::create(PgConn client, bool is_internal, MetaData meta_
   return ctx;
 }
 
+std::unique_ptr<Ctx> Ctx::connect_again(const GlobalParams& params) const {
+  PgConn conn = is_internal ? open_pg_connection(params.internal_pg_host, params.internal_pg_user,
+                                                 params.internal_pg_dbname, params.internal_pg_password)
+                            : open_pg_connection(params.external_pg_host, params.external_pg_user,
+                                                 params.external_pg_dbname, params.external_pg_password);
+  return create(std::move(conn), is_internal, meta_data.clone());
+}
+
 TransactionCtx Ctx::start_transaction() { return TransactionCtx::start(*this); }
 
 uint64_t Ctx::execute_autocommit(std::string_view sql, std::span<const PgParam> params) {

@@ -60,6 +60,10 @@ class Ctx {
   // nullptr when `write_internal` is not set.
   static std::unique_ptr<Ctx> connect_to_internal_db_if_needed(const GlobalParams& params, MetaData meta_data);
   static std::unique_ptr<Ctx> create(PgConn client, bool is_internal, MetaData meta_data);
+  // One more connection to this connection's database, with a copy of its
+  // metadata, for work that runs beside this one's. Throws an error value
+  // when the connection fails.
+  std::unique_ptr<Ctx> connect_again(const GlobalParams& params) const;
 
   TransactionCtx start_transaction();
 
