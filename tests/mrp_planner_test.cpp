@@ -880,6 +880,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwitchedOffTest,
                          ::testing::Values(SwitchedOffCase{"InUse", true, 1, 3600, 3600, {"2@1 10000 10000"}},
                                            SwitchedOffCase{"SwitchedOff", false, 0, 0, 0, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
 // ---- dates at the ends of the calendar -------------------------------------
 
 struct EarlyDueCase {
