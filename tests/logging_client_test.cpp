@@ -2,6 +2,10 @@
 // rows and the fatal path of a failed insert.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
+#include "core/text_log.h"
 #include "messages/logging_client.h"
 #include "params/plan_params.h"
 #include "support/db_params.h"
@@ -94,6 +98,41 @@ TEST_F(LoggingClientTest, EachCallSiteShowsAtMostThirtyLines) {
   EXPECT_EQ(out.find("loop 30"), std::string::npos);
   EXPECT_NE(out.find("[INFO]: another site\n"), std::string::npos);
   EXPECT_EQ(log_rows().size(), 31u);
+}
+
+// A worker thread's lines reach nothing until the thread it works for
+// replays them; then they count against their call sites and levels as if
+// logged there and then.
+TEST_F(LoggingClientTest, CapturedLinesShowOnlyWhenReplayedAndCountAsLoggedThere) {
+  install(1, true);
+  ::testing::internal::CaptureStdout();
+  log_in_a_loop(25);
+  CapturedLogLines first;
+  CapturedLogLines second;
+  std::thread worker([&] {
+    {
+      ScopedThreadLogSink capture(first);
+      log_in_a_loop(10);
+      TEKRO_LOG(2, "above the level");
+    }
+    ScopedThreadLogSink capture(second);
+    TEKRO_LOG(1, "from the second capture");
+  });
+  worker.join();
+  TEKRO_LOG(1, "before the replay");
+  EXPECT_EQ(log_rows().size(), 26u) << "nothing captured is written before its replay";
+  second.replay();
+  first.replay();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  const size_t before = out.find("[INFO]: before the replay\n");
+  const size_t second_line = out.find("[INFO]: from the second capture\n");
+  const size_t loop_29 = out.find("[INFO]: loop 4\n", out.find("[INFO]: loop 24\n"));
+  ASSERT_NE(before, std::string::npos);
+  EXPECT_LT(before, second_line);
+  EXPECT_LT(second_line, loop_29) << "replayed in the order of the replays";
+  EXPECT_EQ(out.find("loop 5\n", loop_29), std::string::npos) << "the site's 30 lines were used up";
+  EXPECT_EQ(out.find("above the level"), std::string::npos);
+  EXPECT_EQ(log_rows().size(), 32u);
 }
 
 TEST_F(LoggingClientTest, AFailedInsertStopsTheProcessAfterPrintingTheLine) {
