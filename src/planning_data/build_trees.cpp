@@ -24,6 +24,17 @@ constexpr int32_t BUILD_TYPE_ORDINARY = 1;
 // "004": a position from 1, at least three digits.
 std::string position_code(size_t position) { return fmt::format("{:03}", position); }
 
+// `code` becomes the parent's code, a dot and the position code, in one
+// allocation at most.
+void append_child_code(std::string& code, const std::string& parent_code, size_t position) {
+  char digits[24];
+  char* end = fmt::format_to(digits, "{:03}", position);
+  code.reserve(parent_code.size() + 1 + size_t(end - digits));
+  code += parent_code;
+  code += '.';
+  code.append(digits, end);
+}
+
 const MrpSchemeData::Batch* batch_of(const TablesData& data, OptIdx<MrpScheme> scheme_i) {
   return scheme_i ? data.mrp_schemes[*scheme_i].data.batch() : nullptr;
 }
@@ -56,10 +67,10 @@ struct SchemeChild {
   std::optional<Uid> route_id;
   Uid item_id;
   Uid characteristic_id;
-  std::string code_suffix;  // ".004"
 };
 
-// What the walk needs of a scheme, resolved at its first node.
+// What the walk needs of a scheme, resolved at its first node; its
+// children's places are laid out before the walk.
 struct SchemeWalk {
   bool is_resolved = false;
   bool is_transfer = false;
@@ -71,6 +82,15 @@ struct SchemeWalk {
   size_t child_count = 0;
   size_t first_child = 0;  // in BuildTreeWalk::children
 };
+
+// The number of children a node of `scheme` gets: a line each of its bill
+// of materials, one below a transfer, none otherwise.
+size_t child_count_of(const TablesData& data, const MrpScheme& scheme) {
+  const MrpSchemeData::Batch* batch = scheme.data.batch();
+  if (batch == nullptr) return 0;
+  if (batch->bom_i_optional) return data.boms[*batch->bom_i_optional].bom_material_indices.size();
+  return batch->is_manufacturing ? 0 : 1;
+}
 
 struct BuildTreeWalk {
   // One flag per item-key-department, set while it is on the current path.
@@ -106,14 +126,10 @@ SchemeWalk& scheme_walk(const TablesData& data, BuildTreeWalk& walk, Idx<MrpSche
   if (const MrpSchemeData::Batch* batch = scheme.data.batch()) {
     if (batch->bom_i_optional) {
       sw.route_i_optional = batch->route_i_optional;
-      sw.child_count = data.boms[*batch->bom_i_optional].bom_material_indices.size();
     } else if (!batch->is_manufacturing) {
       sw.is_transfer = true;
-      sw.child_count = 1;
     }
   }
-  sw.first_child = walk.children.size();
-  walk.children.resize(walk.children.size() + sw.child_count);
   return sw;
 }
 
@@ -154,7 +170,6 @@ const SchemeChild& scheme_child(const TablesData& data, const PlanParams& params
   const ItemKey& item_key = data.item_keys[child.item_key_i];
   child.item_id = item_key.item_id;
   child.characteristic_id = item_key.characteristic_id;
-  child.code_suffix = "." + position_code(child_i + 1);
   return child;
 }
 
@@ -232,9 +247,7 @@ size_t create_build_tree_node_for_child(TablesData& data, const PlanParams& para
                                 params.norm_multiplier);
   node.required_qty = apply_norm(std::max<int64_t>(parent.required_qty, 0), node.norm, node.norm_base,
                                  params.norm_multiplier);
-  node.hierarchy_code.reserve(parent.hierarchy_code.size() + child.code_suffix.size());
-  node.hierarchy_code += parent.hierarchy_code;
-  node.hierarchy_code += child.code_suffix;
+  append_child_code(node.hierarchy_code, parent.hierarchy_code, child_i + 1);
   node.level = parent.level + 1;
   node.line_number = static_cast<int32_t>(child_i + 1);
   data.build_tree_nodes.push_back(std::move(node));
@@ -311,6 +324,14 @@ void create_build_tree(TablesData& data, const PlanParams& params) {
   BuildTreeWalk walk;
   walk.is_used.assign(data.item_key_depts.size(), false);
   walk.schemes.resize(data.mrp_schemes.size());
+  size_t children = 0;
+  for (size_t i = 0; i < data.mrp_schemes.size(); ++i) {
+    SchemeWalk& sw = walk.schemes[i];
+    sw.child_count = child_count_of(data, data.mrp_schemes[Idx<MrpScheme>(i)]);
+    sw.first_child = children;
+    children += sw.child_count;
+  }
+  walk.children.resize(children);
   walk.norm_worktimes.assign(data.item_key_depts.size(), 0);
   walk.has_norm_worktime.assign(data.item_key_depts.size(), false);
   for (size_t build_i = 0; build_i < data.builds.size(); ++build_i) {
