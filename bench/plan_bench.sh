@@ -22,6 +22,9 @@
 #   PERF_OUT=/tmp/profile ROUNDS=0 bench/plan_bench.sh e2e
 #       (the warm-up run under perf record; the flat profile goes to
 #       /tmp/profile.txt, the recording to /tmp/profile.data)
+#   PERF_CG="--call-graph dwarf,16384" PERF_OUT=/tmp/profile ROUNDS=0 bench/plan_bench.sh e2e
+#       (whole call stacks: the build keeps no frame pointers, so the
+#       default -g stops at the sampled function)
 #
 # Every run plans a fresh copy of the generated database, so all runs start
 # alike. The first run of each plan is also a warm-up: it records tekro's
@@ -136,7 +139,7 @@ run_tekro() {
   local cmd=("$TEKRO" "global_params_path=$WORK/$db.toml"
     "default_plan_params_path=$ROOT/config/default_plan_params.toml" exit_when_all_plans_are_processed=true)
   ((limit == 0)) || cmd=(timeout "$limit" "${cmd[@]}")
-  [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} -g -o "$PERF_OUT.data" -- "${cmd[@]}")
+  [[ -z ${PROFILE_THIS_RUN:-} ]] || cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} ${PERF_CG:--g} -o "$PERF_OUT.data" -- "${cmd[@]}")
   local start status=0
   checkpoint
   start=$(now)

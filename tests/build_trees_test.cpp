@@ -191,6 +191,41 @@ TEST(BuildTreesTest, WorktimesPerUnitAndAccumulatedThroughNorms) {
   EXPECT_EQ(d.build_tree_nodes[0].route_id, route_uid(1));
 }
 
+TEST(BuildTreesTest, VertexMetAgainGetsItsOwnPathQuantitiesAndCycleCut) {
+  // 3 and 4 make each other; 3 is reached through 2 and straight from 1,
+  // and heads the second build's tree one level lower. Every visit of a
+  // vertex gives the same children, each with the quantities and codes of
+  // its own path, and a repeat is cut only on the path it repeats.
+  PlanFixture f;
+  for (int item = 1; item <= 4; ++item) f.add_item(item);
+  make(f, 1, {{2, 1000, 1}, {3, 2000, 1}}, {{10, 1}});
+  make(f, 2, {{3, 3000, 1}});
+  make(f, 3, {{4, 1000, 2}}, {{60, 1}});
+  make(f, 4, {{3, 1000, 1}});
+  f.add_build(1, 1, 1, 1000);
+  f.add_build(2, 4, 1, 4000);
+  f.postprocess();
+  EXPECT_THAT(tree(f.data),
+              ElementsAre("004 1 1000", "004.001 2 1000", "004.001.001 3 3000", "004.001.001.001 4 1500",
+                          "004.001.001.001.001 3 1500", "004.002 3 2000", "004.002.001 4 1000",
+                          "004.002.001.001 3 1000", "005 4 4000", "005.001 3 4000", "005.001.001 4 2000"));
+  // One message of the type without objects: the first cycle's path.
+  const std::string i3 = item_uid(3).to_string(), i4 = item_uid(4).to_string();
+  EXPECT_THAT(f.messages(), ElementsAre("12 items:" + item_uid(1).to_string() + "," + item_uid(2).to_string() + "," +
+                                        i3 + "," + i4 + "," + i3));
+  std::vector<int64_t> own, accumulated;
+  for (const BuildTreeNode& n : f.data.build_tree_nodes) {
+    own.push_back(n.current_norm_worktime_secs);
+    accumulated.push_back(n.accum_norm_worktime_secs);
+  }
+  // 3 has its route (60) wherever it is expanded; a cut 3 has none.
+  EXPECT_THAT(own, ElementsAre(10, 0, 60, 0, 0, 60, 0, 0, 0, 60, 0));
+  EXPECT_THAT(accumulated, ElementsAre(10 + 3 * 60 + 2 * 60, 180, 60, 0, 0, 60, 0, 0, 60, 60, 0));
+  EXPECT_EQ(f.data.build_tree_nodes[7].parent_node_id, 7);
+  EXPECT_EQ(f.data.build_tree_nodes[7].root_node_id, 1);
+  EXPECT_EQ(f.data.build_tree_nodes[10].root_node_id, 9);
+}
+
 // Runs `work` on a thread with a call stack of `stack_bytes`.
 void run_with_stack(size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;

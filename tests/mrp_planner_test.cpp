@@ -351,6 +351,21 @@ INSTANTIATE_TEST_SUITE_P(
                                         {"нз00000001 10000/10000/0", "нз00000002 5000/5000/0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Builds with a split id form their own consolidation group: the split
+// build gets a resource of its own, and the builds around it still share one.
+TEST(MrpConsolidationTest, SplitBuildKeepsItsOwnGroup) {
+  MrpRunFixture f;
+  f.add_item(1);
+  f.purchase(1, 1).consolidation_period_secs = 7 * 86400;
+  f.build(1, 1, 10, day(1));
+  f.build(2, 1, 5, day(2)).consolidation_split_id = testing::batch_uid(9);
+  f.build(3, 1, 3, day(3));
+  f.build(4, 1, 2, day(4)).consolidation_split_id = testing::batch_uid(9);
+  f.run();
+  EXPECT_THAT(f.resources(), ElementsAre("нз00000001 13000/13000/0", "нз00000002 7000/7000/0"));
+  for (const Requirement& req : f.data.requirements_mrp) EXPECT_EQ(req.problem_qty, 0);
+}
+
 TEST(MrpGrowthTest, MultiplicityRoundsUpAndTheRestServesTheNextRequirement) {
   MrpRunFixture f;
   f.add_item(1);

@@ -14,11 +14,6 @@
 // materials never reaches the call stack.
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
-#include "core/uid.h"
-
 namespace tekro {
 
 struct PlanParams;
@@ -26,16 +21,5 @@ struct TablesData;
 
 // Every tree: for each build of type 1 with a resolved product, in table order.
 void create_build_tree(TablesData& data, const PlanParams& params);
-// Appends the root of build `build_i`; returns its position.
-size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& params, size_t build_i);
-// Expands node `node_i` and its subtree. `is_used` has one flag per
-// item-key-department, set while it is on the current path; `cycle_item_ids`
-// holds the items of the path. Both are as given again on return.
-void create_build_tree_dfs(TablesData& data, const PlanParams& params, size_t node_i, std::vector<bool>& is_used,
-                           std::vector<Uid>& cycle_item_ids);
-// Appends child `child_i` (the line of the bill of materials, or 0 below a
-// transfer) of node `parent_node_i`; returns its position.
-size_t create_build_tree_node_for_child(TablesData& data, const PlanParams& params, size_t parent_node_i,
-                                        size_t child_i);
 
 }  // namespace tekro

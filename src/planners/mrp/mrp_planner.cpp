@@ -53,6 +53,7 @@ void create_requirements_for_builds(TablesData& data, const PlanParams& params) 
 MainLoopState get_main_loop_state(TablesData& data, const PlanParams& params) {
   MainLoopState state;
   state.item_key_dept_current_resource_indices.resize(data.item_key_depts.size());
+  state.unsplit_consolidation.resize(data.item_key_depts.size());
   for (size_t res_i = 0; res_i < data.resources_mrp.size(); ++res_i) {
     const Resource& res = data.resources_mrp[res_i];
     if (is_this_resource_type_enabled(res, params))

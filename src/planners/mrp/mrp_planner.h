@@ -72,8 +72,18 @@ struct MainLoopState {
   int32_t mrp_resource_number = 1;
   int32_t mrp_requirement_number = 1;
   std::vector<ResourceQueue> item_key_dept_current_resource_indices;
-  // Only looked up by key, never walked.
+  // Only looked up by key, never walked. The groups without a split id sit
+  // by item-key-department in `unsplit_consolidation` (sized once, so a
+  // reference stays valid), away from a hash lookup per piece; the map
+  // holds the split ones.
   HashMap<ConsolidationKey, ConsolidationData> info_for_consolidation_key;
+  std::vector<ConsolidationData> unsplit_consolidation;
+
+  ConsolidationData& consolidation_data(size_t item_key_dept_i, const Uid& consolidation_split_id) {
+    if (consolidation_split_id.is_zero()) return unsplit_consolidation.at(item_key_dept_i);
+    return info_for_consolidation_key.try_emplace(ConsolidationKey{item_key_dept_i, consolidation_split_id})
+        .first->second;
+  }
 };
 
 // The failure of one requirement piece.
@@ -119,7 +129,17 @@ void create_surplus_resource_pieces(TablesData& data);
 
 // One layer and its parts (process_layer.cpp).
 void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState& state, size_t layer_i);
-std::vector<size_t> get_sorted_req_indices_on_layer(const TablesData& data, size_t layer_i);
+// A requirement of a layer with what ordering and netting it read first.
+struct LayerRequirement {
+  NaiveDateTime required_date;
+  size_t req_i = 0;
+  size_t item_key_dept_i = 0;
+};
+// The layer's requirements by required date, ties in the order of the
+// layer's item-key-departments and of their requirements.
+std::vector<LayerRequirement> get_sorted_requirements_on_layer(const TablesData& data, size_t layer_i);
+// How many requirements ahead the layer's loop fetches rows.
+inline constexpr size_t PREFETCH_AHEAD = 4;
 void process_requirement(TablesData& data, const PlanParams& params, size_t layer_i, MainLoopState& state,
                          size_t req_i);
 std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, const PlanParams& params,

@@ -92,18 +92,32 @@ SubstitutionRows substitution_rows_below(const TablesData& data, size_t item_key
 
 }  // namespace
 
-std::vector<size_t> get_sorted_req_indices_on_layer(const TablesData& data, size_t layer_i) {
-  std::vector<size_t> reqs;
+std::vector<LayerRequirement> get_sorted_requirements_on_layer(const TablesData& data, size_t layer_i) {
+  // The dates are sorted beside the positions: a comparison that read them
+  // from the requirement rows would miss the cache at every step on a
+  // large layer.
+  std::vector<LayerRequirement> reqs;
   for (auto ikd_i : data.item_key_dept_layers[layer_i])
-    for (auto req_i : data.item_key_depts[pos(ikd_i)].requirement_indices) reqs.push_back(pos(req_i));
-  std::stable_sort(reqs.begin(), reqs.end(), [&](size_t a, size_t b) {
-    return data.requirements_mrp[a].required_date < data.requirements_mrp[b].required_date;
-  });
+    for (auto req_i : data.item_key_depts[pos(ikd_i)].requirement_indices)
+      reqs.push_back(LayerRequirement{.required_date = data.requirements_mrp[pos(req_i)].required_date,
+                                      .req_i = pos(req_i),
+                                      .item_key_dept_i = pos(ikd_i)});
+  std::stable_sort(reqs.begin(), reqs.end(),
+                   [](const LayerRequirement& a, const LayerRequirement& b) { return a.required_date < b.required_date; });
   return reqs;
 }
 
 void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState& state, size_t layer_i) {
-  for (size_t req_i : get_sorted_req_indices_on_layer(data, layer_i)) {
+  const std::vector<LayerRequirement> reqs = get_sorted_requirements_on_layer(data, layer_i);
+  for (size_t k = 0; k < reqs.size(); ++k) {
+    // In date order the rows come from all over their tables: the next
+    // ones are fetched while this one is netted.
+    if (k + PREFETCH_AHEAD < reqs.size()) {
+      const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD];
+      __builtin_prefetch(&data.requirements_mrp[ahead.req_i]);
+      __builtin_prefetch(&data.item_key_depts[Idx<ItemKeyDept>(ahead.item_key_dept_i)]);
+    }
+    const size_t req_i = reqs[k].req_i;
     const size_t ikd_i = data.requirements_mrp[req_i].item_key_dept_i.get("req.item_key_dept_i");
     const NaiveDateTime date = data.requirements_mrp[req_i].required_date;
     satisfy_minimax_before_requirement(data, params, state, ikd_i, date);
@@ -163,10 +177,7 @@ void process_requirement(TablesData& data, const PlanParams& params, size_t laye
   const std::vector<Idx<RequirementPiece>> pieces = req.requirement_piece_indices;
   for (Idx<RequirementPiece> piece_i : pieces) {
     Requirement& r = data.requirements_mrp[req_i];
-    ConsolidationData& cons =
-        state.info_for_consolidation_key
-            .try_emplace(ConsolidationKey{ikd_i, r.consolidation_split_id}, ConsolidationData{})
-            .first->second;
+    ConsolidationData& cons = state.consolidation_data(ikd_i, r.consolidation_split_id);
     ResourceQueue queue = std::move(state.item_key_dept_current_resource_indices[ikd_i]);
     state.item_key_dept_current_resource_indices[ikd_i] = ResourceQueue{};
     ReqPieceProcessingState piece{

@@ -90,9 +90,7 @@ void satisfy_single_minimax_constraint(TablesData& data, const PlanParams& param
   const int64_t max_qty = buffer.max_qty;
   if (data.mrp_schemes[*scheme_i].qty_in_stock_for_minimax >= min_qty) return;
 
-  ConsolidationData& cons =
-      state.info_for_consolidation_key.try_emplace(ConsolidationKey{item_key_dept_i, Uid{}}, ConsolidationData{})
-          .first->second;
+  ConsolidationData& cons = state.consolidation_data(item_key_dept_i, Uid{});
   for (int32_t pass = 1; pass <= STOCK_BUFFER_PASS_LIMIT; ++pass) {
     const MrpScheme& scheme = data.mrp_schemes[*scheme_i];
     const __int128 missing = max_qty - scheme.qty_in_stock_for_minimax;
