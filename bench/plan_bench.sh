@@ -345,7 +345,7 @@ e2e() {
   # On a shared machine the best of the runs is the least disturbed one.
   local t f
   t=$(best "${BENCH_TIMES[@]}") f=$(best "${BENCH_FLOORS[@]}")
-  echo "  best tekro $t s, best floor $f s: tekro/floor $(ratio "$t" "$f"); median of the runs' ratios $(median "${BENCH_RATIOS[@]}") (target 1.3)"
+  echo "  best tekro $t s, best floor $f s: tekro/floor $(ratio "$t" "$f"); median of the runs' ratios $(median "${BENCH_RATIOS[@]}") (target 1.2)"
   t=$(median "${BENCH_TIMES[@]}") f=$(median "${BENCH_FLOORS[@]}")
   echo "  median tekro $t s, median floor $f s: tekro/floor $(ratio "$t" "$f")"
 }
@@ -371,7 +371,7 @@ scaling() {
     "$(ratio "$t5" "$t1")" "$BIG.0" "$(ratio "$f5" "$f1")"
   printf '  peak RSS 1x %s MB = %s x input COPY text, %s x (input + results)\n' "$(mb "$rss1")" \
     "$(ratio "$rss1" "$in1")" "$(ratio "$rss1" "$bytes1")"
-  printf '  peak RSS %sx %s MB = %s x input COPY text, %s x (input + results) (target 3)\n' "$BIG" "$(mb "$rss5")" \
+  printf '  peak RSS %sx %s MB = %s x input COPY text, %s x (input + results) (target 1.5)\n' "$BIG" "$(mb "$rss5")" \
     "$(ratio "$rss5" "$INPUT_BYTES")" "$(ratio "$rss5" "$bytes5")"
 }
 
