@@ -6,7 +6,10 @@
 #
 #   bench/plan_bench.sh e2e        the plan at SCALE (default 1), ROUNDS runs
 #   bench/plan_bench.sh scaling    the plan at 1x and at 5x (BIG=5), ROUNDS runs each
+#   bench/plan_bench.sh stages     post-processing and the MRP alone, at 1x and 5x, STAGE_ROUNDS each
 #   bench/plan_bench.sh shapes     the pathological shapes, small, each under a time limit
+#   PERF_OUT=/tmp/stages bench/plan_bench.sh stages
+#       (each plan's rounds under perf record: /tmp/stages.s1.txt, /tmp/stages.s5.txt)
 #   bench/plan_bench.sh all        all three
 #
 #   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
@@ -43,6 +46,7 @@ SEED=${SEED:-1}
 SHAPE=${SHAPE:-base}
 SHAPE_SCALE=${SHAPE_SCALE:-0.05}
 SHAPE_LIMIT_SECS=${SHAPE_LIMIT_SECS:-120}
+STAGE_ROUNDS=${STAGE_ROUNDS:-11}
 BUILD_DIR=${BUILD_DIR:-build}
 
 PLAN=a0000000-0000-0000-0000-000000000010
@@ -54,9 +58,9 @@ RESULT_TABLES=(requirements resources reserves requirement_pieces resource_piece
 source scripts/lib/build.sh
 tekro_install_packages
 if [[ $BUILD_DIR == build ]]; then
-  tekro_build "$ROOT" tekro plan_generator >/dev/null
+  tekro_build "$ROOT" tekro plan_generator stages_bench >/dev/null
 else
-  cmake --build "$BUILD_DIR" --target tekro plan_generator >/dev/null
+  cmake --build "$BUILD_DIR" --target tekro plan_generator stages_bench >/dev/null
 fi
 # TEKRO_BIN runs another build of tekro (another branch's, say) on the
 # plans generated here.
@@ -375,6 +379,38 @@ scaling() {
     "$(ratio "$rss5" "$INPUT_BYTES")" "$(ratio "$rss5" "$bytes5")"
 }
 
+# Post-processing and the MRP timed on their own (bench/stages_bench.cpp),
+# STAGE_ROUNDS times on each plan: a single stage line is too short a time
+# to tell the stage's growth from the machine's noise.
+stages() {
+  echo "== Stages: post-processing and the MRP at 1x and ${BIG}x, case $SHAPE, $STAGE_ROUNDS rounds each"
+  machine_line
+  local s1 sbig name pp=() mrp=()
+  s1=$(shape_name s1) sbig=$(shape_name "s$BIG")
+  for name in "$s1" "$sbig"; do
+    [[ $name == "$s1" ]] && make_plan "$name" 1 "$SHAPE" || make_plan "$name" "$BIG" "$SHAPE"
+    q -c "CREATE DATABASE stages_$name TEMPLATE tmpl_$name" postgres
+    local cmd=("$ROOT/$BUILD_DIR/bench/stages_bench" "stages_$name" "$PLAN" "$ROOT/config/default_plan_params.toml"
+      "$STAGE_ROUNDS")
+    [[ -z ${PERF_OUT:-} ]] ||
+      cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} ${PERF_CG:--g} -o "$PERF_OUT.$name.data" -- "${cmd[@]}")
+    "${cmd[@]}" | grep -E '^(round|medians)' | sed 's/^/  /' | tee "$WORK/$name/stages.txt"
+    if [[ -n ${PERF_OUT:-} ]]; then
+      perf report -i "$PERF_OUT.$name.data" --no-children --sort symbol --stdio 2>/dev/null | grep -v '^$' \
+        >"$PERF_OUT.$name.txt" || true
+      echo "  profile: $PERF_OUT.$name.txt"
+    fi
+    q -c "DROP DATABASE stages_$name" postgres
+    local medians
+    medians=$(tail -n 1 "$WORK/$name/stages.txt")
+    pp+=("$(sed -E 's/.*post-processing ([0-9.]+) s.*/\1/' <<<"$medians")")
+    mrp+=("$(sed -E 's/.*MRP ([0-9.]+) s.*/\1/' <<<"$medians")")
+  done
+  printf '  %sx against 1x, medians: post-processing %s / %s = %s, MRP %s / %s = %s (target %s)\n' "$BIG" \
+    "${pp[1]}" "${pp[0]}" "$(ratio "${pp[1]}" "${pp[0]}")" "${mrp[1]}" "${mrp[0]}" "$(ratio "${mrp[1]}" "${mrp[0]}")" \
+    "$BIG.0"
+}
+
 shapes() {
   echo "== Pathological shapes at scale $SHAPE_SCALE, limit $SHAPE_LIMIT_SECS s each"
   machine_line
@@ -395,10 +431,11 @@ shapes() {
 case $MODE in
   e2e) e2e ;;
   scaling) scaling ;;
+  stages) stages ;;
   shapes) shapes ;;
-  all) e2e && scaling && shapes ;;
+  all) e2e && scaling && stages && shapes ;;
   *)
-    echo "usage: bench/plan_bench.sh e2e|scaling|shapes|all" >&2
+    echo "usage: bench/plan_bench.sh e2e|scaling|stages|shapes|all" >&2
     exit 2
     ;;
 esac

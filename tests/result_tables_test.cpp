@@ -108,8 +108,9 @@ TEST(ResultTablesTest, BuildTreeNodeColumnsAndLine) {
   node.bom_id = testing::bom_uid(5);
   node.current_norm_worktime_secs = 60;
   node.accum_norm_worktime_secs = 90;
-  node.hierarchy_code = "004";
-  for (int level = 2; level <= 30; ++level) node.hierarchy_code += ".001";  // 119 bytes
+  std::string code = "004";
+  for (int level = 2; level <= 30; ++level) code += ".001";  // 119 bytes
+  node.hierarchy_code = Text::of_stable(code);
   node.level = 30;
   node.line_number = 1;
   auto [names, line] = external_columns_and_line(node);
@@ -119,7 +120,7 @@ TEST(ResultTablesTest, BuildTreeNodeColumnsAndLine) {
                           "is_incorrect", "root_node_id"}));
   EXPECT_EQ(line, fmt::format("{}|{}|1|7|3|{}|{}|2500|4|10|11|{}|{}|60|90|{}|30|1|f|1", PLAN, MRP_SECTION,
                               testing::item_uid(2), testing::characteristic_uid(1), testing::bom_uid(5), Uid::ZERO_TEXT,
-                              node.hierarchy_code.substr(0, 100)));
+                              code.substr(0, 100)));
 }
 
 struct NoStatistics final : WriteStatistics {

@@ -21,18 +21,18 @@ namespace {
 
 constexpr int32_t BUILD_TYPE_ORDINARY = 1;
 
-// "004": a position from 1, at least three digits.
-std::string position_code(size_t position) { return fmt::format("{:03}", position); }
-
-// `code` becomes the parent's code, a dot and the position code, in one
-// allocation at most.
-void append_child_code(std::string& code, const std::string& parent_code, size_t position) {
-  char digits[24];
-  char* end = fmt::format_to(digits, "{:03}", position);
-  code.reserve(parent_code.size() + 1 + size_t(end - digits));
-  code += parent_code;
-  code += '.';
-  code.append(digits, end);
+// Appends "004": a position from 1, at least three digits. A code is made
+// for every node of every tree, so it is written by hand, not formatted.
+void append_position_code(std::string& code, size_t position) {
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = char('0' + position % 10);
+    position /= 10;
+  } while (position != 0);
+  while (end - at < 3) *--at = '0';
+  code.append(at, end);
 }
 
 const MrpSchemeData::Batch* batch_of(const TablesData& data, OptIdx<MrpScheme> scheme_i) {
@@ -104,6 +104,7 @@ struct BuildTreeWalk {
   // into item_key_depts at the end.
   std::vector<int64_t> norm_worktimes;
   std::vector<bool> has_norm_worktime;
+  std::string code;  // the hierarchy code being composed
 };
 
 // One node on the path of the walk.
@@ -174,7 +175,8 @@ const SchemeChild& scheme_child(const TablesData& data, const PlanParams& params
 }
 
 // Appends the root of build `build_i`; returns its position.
-size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& params, size_t build_i) {
+size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& params, BuildTreeWalk& walk,
+                                        size_t build_i) {
   const Build& build = data.builds[build_i];
   if (build.build_id < 1) fatal("assertion failed: build.build_id >= 1");
   if (!build.item_key_i_optional && !build.is_incorrect) fatal("assertion failed: build.is_incorrect");
@@ -207,7 +209,10 @@ size_t create_build_tree_node_for_build(TablesData& data, const PlanParams& para
   node.norm_base = 1;
   node.ordered_qty = build.required_qty;
   node.required_qty = build.required_qty;
-  node.hierarchy_code = position_code(build_i + 1);
+  std::string& code = walk.code;
+  code.clear();
+  append_position_code(code, build_i + 1);
+  node.hierarchy_code = data.build_tree_nodes.texts().add(code);
   node.level = 1;
   node.line_number = static_cast<int32_t>(build_i + 1);
   node.root_node_id = node.node_id;
@@ -247,7 +252,13 @@ size_t create_build_tree_node_for_child(TablesData& data, const PlanParams& para
                                 params.norm_multiplier);
   node.required_qty = apply_norm(std::max<int64_t>(parent.required_qty, 0), node.norm, node.norm_base,
                                  params.norm_multiplier);
-  append_child_code(node.hierarchy_code, parent.hierarchy_code, child_i + 1);
+  // The codes live in the table's texts: no node holds an allocation of
+  // its own, and the parent's code stays where it is.
+  std::string& code = walk.code;
+  code.assign(parent.hierarchy_code.view());
+  code += '.';
+  append_position_code(code, child_i + 1);
+  node.hierarchy_code = data.build_tree_nodes.texts().add(code);
   node.level = parent.level + 1;
   node.line_number = static_cast<int32_t>(child_i + 1);
   data.build_tree_nodes.push_back(std::move(node));
@@ -337,7 +348,7 @@ void create_build_tree(TablesData& data, const PlanParams& params) {
   for (size_t build_i = 0; build_i < data.builds.size(); ++build_i) {
     const Build& build = data.builds[build_i];
     if (build.build_type != BUILD_TYPE_ORDINARY || !build.product_i_optional) continue;
-    size_t root_i = create_build_tree_node_for_build(data, params, build_i);
+    size_t root_i = create_build_tree_node_for_build(data, params, walk, build_i);
     create_build_tree_dfs(data, params, walk, root_i);
   }
   for (size_t k = 0; k < walk.norm_worktimes.size(); ++k)

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/index.h"
+#include "core/text.h"
 #include "core/uid.h"
 #include "core/value_text.h"
 #include "params/plan_params.h"
@@ -41,7 +42,7 @@ struct BuildTreeNode {
   OptIdx<MrpScheme> mrp_scheme_i_optional;
   int64_t current_norm_worktime_secs = 0;  // the node's own route
   int64_t accum_norm_worktime_secs = 0;    // own plus the whole subtree
-  std::string hierarchy_code;              // "004", "004.002.001", ...
+  Text hierarchy_code;                     // "004", "004.002.001", ..., in the table's texts
   int32_t level = 1;
   int32_t line_number = 0;
   bool is_incorrect = false;  // roots only
@@ -71,7 +72,7 @@ struct BuildTreeNode {
     w.put("route_id", route_id.value_or(Uid{}));
     w.put("current_norm_worktime", current_norm_worktime_secs);
     w.put("accum_norm_worktime", accum_norm_worktime_secs);
-    std::string_view code = hierarchy_code;
+    const std::string_view code = hierarchy_code;
     w.put("hierarchy_code", MadeText{code.substr(0, std::min(code.size(), HIERARCHY_CODE_MAX_BYTES))});
     w.put("level", level);
     w.put("line_number", line_number);

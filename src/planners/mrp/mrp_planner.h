@@ -138,8 +138,22 @@ struct LayerRequirement {
 // The layer's requirements by required date, ties in the order of the
 // layer's item-key-departments and of their requirements.
 std::vector<LayerRequirement> get_sorted_requirements_on_layer(const TablesData& data, size_t layer_i);
-// How many requirements ahead the layer's loop fetches rows.
-inline constexpr size_t PREFETCH_AHEAD = 4;
+// How many rows ahead the loops over a layer fetch a row, the lists it
+// holds, and the rows those lists name.
+inline constexpr size_t PREFETCH_AHEAD_ROW = 12;
+inline constexpr size_t PREFETCH_AHEAD_LIST = 6;
+inline constexpr size_t PREFETCH_AHEAD_LINKED = 3;
+// Asks for every cache line of `object`, or for the start of a list's
+// elements, ahead of their use.
+template <class T>
+void prefetch_object(const T& object) {
+  const char* bytes = reinterpret_cast<const char*>(&object);
+  for (size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(bytes + offset);
+}
+template <class T>
+void prefetch_elements(const std::vector<T>& list) {
+  if (!list.empty()) __builtin_prefetch(list.data());
+}
 void process_requirement(TablesData& data, const PlanParams& params, size_t layer_i, MainLoopState& state,
                          size_t req_i);
 std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, const PlanParams& params,

@@ -90,6 +90,24 @@ SubstitutionRows substitution_rows_below(const TablesData& data, size_t item_key
   return rows;
 }
 
+// In date order the rows come from all over their tables, so the loop
+// fetches them ahead of use in stages: the requirement and its
+// item-key-department, then its list of pieces, then the pieces, so that
+// many misses of the cache are waited for at once. Only rows that the
+// netting of earlier requirements does not choose are fetched.
+void prefetch_requirement_rows(const TablesData& data, const std::vector<LayerRequirement>& reqs, size_t k) {
+  if (k + PREFETCH_AHEAD_ROW < reqs.size()) {
+    const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD_ROW];
+    prefetch_object(data.requirements_mrp[ahead.req_i]);
+    prefetch_object(data.item_key_depts[Idx<ItemKeyDept>(ahead.item_key_dept_i)]);
+  }
+  if (k + PREFETCH_AHEAD_LIST < reqs.size())
+    prefetch_elements(data.requirements_mrp[reqs[k + PREFETCH_AHEAD_LIST].req_i].requirement_piece_indices);
+  if (k + PREFETCH_AHEAD_LINKED < reqs.size())
+    for (Idx<RequirementPiece> piece_i : data.requirements_mrp[reqs[k + PREFETCH_AHEAD_LINKED].req_i].requirement_piece_indices)
+      prefetch_object(data.requirement_pieces[piece_i]);
+}
+
 }  // namespace
 
 std::vector<LayerRequirement> get_sorted_requirements_on_layer(const TablesData& data, size_t layer_i) {
@@ -112,11 +130,7 @@ void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState
   for (size_t k = 0; k < reqs.size(); ++k) {
     // In date order the rows come from all over their tables: the next
     // ones are fetched while this one is netted.
-    if (k + PREFETCH_AHEAD < reqs.size()) {
-      const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD];
-      __builtin_prefetch(&data.requirements_mrp[ahead.req_i]);
-      __builtin_prefetch(&data.item_key_depts[Idx<ItemKeyDept>(ahead.item_key_dept_i)]);
-    }
+    prefetch_requirement_rows(data, reqs, k);
     const size_t req_i = reqs[k].req_i;
     const size_t ikd_i = data.requirements_mrp[req_i].item_key_dept_i.get("req.item_key_dept_i");
     const NaiveDateTime date = data.requirements_mrp[req_i].required_date;
