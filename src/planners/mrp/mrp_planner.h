@@ -154,6 +154,10 @@ template <class T>
 void prefetch_elements(const std::vector<T>& list) {
   if (!list.empty()) __builtin_prefetch(list.data());
 }
+// Fetches ahead what a pass over `resources` (positions, in the pass's
+// order) reads at its k-th step and after: the resource and its state,
+// their lists, and the pieces and requirements those name.
+void prefetch_layer_resource(const TablesData& data, const std::vector<size_t>& resources, size_t k);
 void process_requirement(TablesData& data, const PlanParams& params, size_t layer_i, MainLoopState& state,
                          size_t req_i);
 std::optional<ProcessReqPieceError> process_requirement_piece(TablesData& data, const PlanParams& params,

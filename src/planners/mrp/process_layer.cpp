@@ -147,27 +147,29 @@ void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState
   // A resource of a type the plan leaves out (use_stock, use_current_purchases,
   // use_current_lots off) is not written, so it is neither scheduled nor
   // exploded: no operation, workload or requirement points at it.
-  for (Idx<ItemKeyDept> ikd_i : layer) {
-    const auto resources = data.item_key_depts[pos(ikd_i)].resource_indices;
-    for (auto res_i : resources) {
-      if (is_this_resource_type_enabled(data.resources_mrp[pos(res_i)], params))
-        create_resource_operations_and_calculate_duration(data, params, pos(res_i));
-      create_tech_loss_resource_piece(data, pos(res_i));
-    }
+  // Neither pass below adds a resource to the layer, so both walk one list
+  // of its resources, fetching rows ahead.
+  std::vector<size_t> resources;
+  for (Idx<ItemKeyDept> ikd_i : layer)
+    for (Idx<Resource> res_i : data.item_key_depts[pos(ikd_i)].resource_indices) resources.push_back(pos(res_i));
+  for (size_t k = 0; k < resources.size(); ++k) {
+    prefetch_layer_resource(data, resources, k);
+    const size_t res_i = resources[k];
+    if (is_this_resource_type_enabled(data.resources_mrp[res_i], params))
+      create_resource_operations_and_calculate_duration(data, params, res_i);
+    create_tech_loss_resource_piece(data, res_i);
   }
-  for (Idx<ItemKeyDept> ikd_i : layer) {
-    const auto resources = data.item_key_depts[pos(ikd_i)].resource_indices;
-    for (auto res_link : resources) {
-      const size_t res_i = pos(res_link);
-      const Resource& res = data.resources_mrp[res_i];
-      if (res.reserved_qty == 0 || !is_this_resource_type_enabled(res, params)) continue;
-      switch (res.resource_type) {
-        case RES_TYPE_CURRENT_BATCH:
-        case RES_TYPE_CURRENT_TRANSFER: create_requirements_for_current_batch(data, params, res_i); break;
-        case RES_TYPE_NEW_BATCH:
-        case RES_TYPE_NEW_TRANSFER: create_requirements_for_new_batch(data, params, res_i); break;
-        default: break;
-      }
+  for (size_t k = 0; k < resources.size(); ++k) {
+    prefetch_layer_resource(data, resources, k);
+    const size_t res_i = resources[k];
+    const Resource& res = data.resources_mrp[res_i];
+    if (res.reserved_qty == 0 || !is_this_resource_type_enabled(res, params)) continue;
+    switch (res.resource_type) {
+      case RES_TYPE_CURRENT_BATCH:
+      case RES_TYPE_CURRENT_TRANSFER: create_requirements_for_current_batch(data, params, res_i); break;
+      case RES_TYPE_NEW_BATCH:
+      case RES_TYPE_NEW_TRANSFER: create_requirements_for_new_batch(data, params, res_i); break;
+      default: break;
     }
   }
 }

@@ -275,28 +275,7 @@ namespace {
 
 // The roll-up reads, for each row of a layer, rows that sit all over their
 // tables, and no row's values depend on another of the same pass. So each
-// pass fetches its rows in stages ahead of use: the row itself, then the
-// lists it holds, then the rows those lists name, so that many misses of
-// the cache are waited for at once rather than one after another.
-
-void prefetch_resource(const TablesData& data, const std::vector<size_t>& resources, size_t k) {
-  if (k + PREFETCH_AHEAD_ROW < resources.size()) {
-    const size_t res_i = resources[k + PREFETCH_AHEAD_ROW];
-    prefetch_object(data.resources_mrp[res_i]);
-    prefetch_object(data.resources_mrp_state[res_i]);
-  }
-  if (k + PREFETCH_AHEAD_LIST < resources.size()) {
-    const ResourceState& state = data.resources_mrp_state[resources[k + PREFETCH_AHEAD_LIST]];
-    prefetch_elements(state.resource_piece_indices);
-    prefetch_elements(state.child_requirement_indices);
-  }
-  if (k + PREFETCH_AHEAD_LINKED < resources.size()) {
-    const ResourceState& state = data.resources_mrp_state[resources[k + PREFETCH_AHEAD_LINKED]];
-    for (Idx<ResourcePiece> piece_i : state.resource_piece_indices) prefetch_object(data.resource_pieces[piece_i]);
-    for (Idx<Requirement> req_i : state.child_requirement_indices) prefetch_object(data.requirements_mrp[req_i]);
-  }
-}
-
+// pass fetches its rows in stages ahead of use (prefetch_layer_resource).
 void prefetch_requirement(const TablesData& data, const std::vector<size_t>& requirements, size_t k) {
   if (k + PREFETCH_AHEAD_ROW < requirements.size()) prefetch_object(data.requirements_mrp[requirements[k + PREFETCH_AHEAD_ROW]]);
   if (k + PREFETCH_AHEAD_LIST < requirements.size()) {
@@ -321,6 +300,24 @@ void prefetch_requirement(const TablesData& data, const std::vector<size_t>& req
 
 }  // namespace
 
+void prefetch_layer_resource(const TablesData& data, const std::vector<size_t>& resources, size_t k) {
+  if (k + PREFETCH_AHEAD_ROW < resources.size()) {
+    const size_t res_i = resources[k + PREFETCH_AHEAD_ROW];
+    prefetch_object(data.resources_mrp[res_i]);
+    prefetch_object(data.resources_mrp_state[res_i]);
+  }
+  if (k + PREFETCH_AHEAD_LIST < resources.size()) {
+    const ResourceState& state = data.resources_mrp_state[resources[k + PREFETCH_AHEAD_LIST]];
+    prefetch_elements(state.resource_piece_indices);
+    prefetch_elements(state.child_requirement_indices);
+  }
+  if (k + PREFETCH_AHEAD_LINKED < resources.size()) {
+    const ResourceState& state = data.resources_mrp_state[resources[k + PREFETCH_AHEAD_LINKED]];
+    for (Idx<ResourcePiece> piece_i : state.resource_piece_indices) prefetch_object(data.resource_pieces[piece_i]);
+    for (Idx<Requirement> req_i : state.child_requirement_indices) prefetch_object(data.requirements_mrp[req_i]);
+  }
+}
+
 void roll_up_mrp_layers(TablesData& data, const PlanParams& params) {
   std::vector<size_t> rows;
   for (size_t layer_i = data.item_key_dept_layers.size(); layer_i-- > 0;) {
@@ -329,7 +326,7 @@ void roll_up_mrp_layers(TablesData& data, const PlanParams& params) {
     for (Idx<ItemKeyDept> ikd_i : layer)
       for (Idx<Resource> res_i : data.item_key_depts[pos(ikd_i)].resource_indices) rows.push_back(pos(res_i));
     for (size_t k = 0; k < rows.size(); ++k) {
-      prefetch_resource(data, rows, k);
+      prefetch_layer_resource(data, rows, k);
       calculate_resource_current_worktime(data, params, rows[k]);
       rev_loop_iter_set_resource_data(data, params, rows[k]);
     }
