@@ -6,10 +6,11 @@
 #
 #   bench/plan_bench.sh e2e        the plan at SCALE (default 1), ROUNDS runs
 #   bench/plan_bench.sh scaling    the plan at 1x and at 5x (BIG=5), ROUNDS runs each
-#   bench/plan_bench.sh stages     post-processing and the MRP alone, at 1x and 5x, STAGE_ROUNDS each
+#   bench/plan_bench.sh stages     post-processing and the MRP alone, at 1x and 5x, STAGE_ROUNDS
+#                                  processes each (default 11)
 #   bench/plan_bench.sh shapes     the pathological shapes, small, each under a time limit
 #   PERF_OUT=/tmp/stages bench/plan_bench.sh stages
-#       (each plan's rounds under perf record: /tmp/stages.s1.txt, /tmp/stages.s5.txt)
+#       (each plan's first round under perf record: /tmp/stages.s1.txt, /tmp/stages.s5.txt)
 #   bench/plan_bench.sh all        all three
 #
 #   SCALE=0.2 ROUNDS=1 bench/plan_bench.sh e2e
@@ -381,34 +382,54 @@ scaling() {
 
 # Post-processing and the MRP timed on their own (bench/stages_bench.cpp),
 # STAGE_ROUNDS times on each plan: a single stage line is too short a time
-# to tell the stage's growth from the machine's noise.
+# to tell the stage's growth from the machine's noise. Every round is a
+# process of its own, as a plan in tekro is (a second round in the same
+# process reuses the memory the first one freed, and runs faster), and the
+# rounds of the two plans alternate, so that a slow spell of the machine
+# falls on both.
 stages() {
   echo "== Stages: post-processing and the MRP at 1x and ${BIG}x, case $SHAPE, $STAGE_ROUNDS rounds each"
   machine_line
-  local s1 sbig name pp=() mrp=()
+  local s1 sbig name round
   s1=$(shape_name s1) sbig=$(shape_name "s$BIG")
+  make_plan "$s1" 1 "$SHAPE"
+  make_plan "$sbig" "$BIG" "$SHAPE"
   for name in "$s1" "$sbig"; do
-    [[ $name == "$s1" ]] && make_plan "$name" 1 "$SHAPE" || make_plan "$name" "$BIG" "$SHAPE"
     q -c "CREATE DATABASE stages_$name TEMPLATE tmpl_$name" postgres
-    local cmd=("$ROOT/$BUILD_DIR/bench/stages_bench" "stages_$name" "$PLAN" "$ROOT/config/default_plan_params.toml"
-      "$STAGE_ROUNDS")
-    [[ -z ${PERF_OUT:-} ]] ||
-      cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} ${PERF_CG:--g} -o "$PERF_OUT.$name.data" -- "${cmd[@]}")
-    "${cmd[@]}" | grep -E '^(round|medians)' | sed 's/^/  /' | tee "$WORK/$name/stages.txt"
+    : >"$WORK/$name/stages.txt"
+  done
+  for round in $(seq 1 "$STAGE_ROUNDS"); do
+    for name in "$s1" "$sbig"; do
+      local cmd=("$ROOT/$BUILD_DIR/bench/stages_bench" "stages_$name" "$PLAN" "$ROOT/config/default_plan_params.toml")
+      # Under PERF_OUT, the first round of each plan is profiled.
+      if [[ -n ${PERF_OUT:-} ]] && ((round == 1)); then
+        cmd=(perf record -q -e cpu-clock -F ${PERF_FREQ:-999} ${PERF_CG:--g} -o "$PERF_OUT.$name.data" -- "${cmd[@]}")
+      fi
+      "${cmd[@]}" | grep -E '^round' | sed -E "s/^round [0-9]+/  $name round $round/" | tee -a "$WORK/$name/stages.txt"
+    done
+  done
+  for name in "$s1" "$sbig"; do
+    q -c "DROP DATABASE stages_$name" postgres
     if [[ -n ${PERF_OUT:-} ]]; then
       perf report -i "$PERF_OUT.$name.data" --no-children --sort symbol --stdio 2>/dev/null | grep -v '^$' \
         >"$PERF_OUT.$name.txt" || true
-      echo "  profile: $PERF_OUT.$name.txt"
+      echo "  profile of $name: $PERF_OUT.$name.txt"
     fi
-    q -c "DROP DATABASE stages_$name" postgres
-    local medians
-    medians=$(tail -n 1 "$WORK/$name/stages.txt")
-    pp+=("$(sed -E 's/.*post-processing ([0-9.]+) s.*/\1/' <<<"$medians")")
-    mrp+=("$(sed -E 's/.*MRP ([0-9.]+) s.*/\1/' <<<"$medians")")
+  done
+  local pp=() mrp=() best_pp=() best_mrp=()
+  for name in "$s1" "$sbig"; do
+    local p m
+    p=$(sed -E 's/.*post-processing ([0-9.]+) s.*/\1/' "$WORK/$name/stages.txt")
+    m=$(sed -E 's/.*MRP ([0-9.]+) s.*/\1/' "$WORK/$name/stages.txt")
+    # shellcheck disable=SC2086
+    pp+=("$(median $p)") mrp+=("$(median $m)") best_pp+=("$(best $p)") best_mrp+=("$(best $m)")
   done
   printf '  %sx against 1x, medians: post-processing %s / %s = %s, MRP %s / %s = %s (target %s)\n' "$BIG" \
     "${pp[1]}" "${pp[0]}" "$(ratio "${pp[1]}" "${pp[0]}")" "${mrp[1]}" "${mrp[0]}" "$(ratio "${mrp[1]}" "${mrp[0]}")" \
     "$BIG.0"
+  printf '  %sx against 1x, best rounds: post-processing %s / %s = %s, MRP %s / %s = %s\n' "$BIG" \
+    "${best_pp[1]}" "${best_pp[0]}" "$(ratio "${best_pp[1]}" "${best_pp[0]}")" "${best_mrp[1]}" "${best_mrp[0]}" \
+    "$(ratio "${best_mrp[1]}" "${best_mrp[0]}")"
 }
 
 shapes() {

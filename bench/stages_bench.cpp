@@ -1,13 +1,16 @@
-// Post-processing and the MRP of one plan, timed on their own, many times
-// over: a single run of either stage is too short to tell its growth from
-// the machine's noise. Every round loads the plan's tables afresh (the
-// stages change them), then times post-processing and the MRP as the
-// pipeline runs them. bench/plan_bench.sh stages runs it on the generated
-// plan at 1x and 5x.
+// Post-processing and the MRP of one plan, timed on their own: a single
+// run of either stage is too short to tell its growth from the machine's
+// noise, so bench/plan_bench.sh stages runs this many times on the
+// generated plan at 1x and 5x. Each round loads the plan's tables afresh
+// (the stages change them), then times post-processing and the MRP as the
+// pipeline runs them.
 //
 //   stages_bench DBNAME PLAN_ID DEFAULT_PLAN_PARAMS_PATH [ROUNDS]
 //
 // Prints one line per round and then the median of each stage, in seconds.
+// A plan in tekro runs in fresh memory; a second round here reuses the
+// memory the first one freed and runs faster, so the script runs one round
+// per process (ROUNDS defaults to 1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: stages_bench DBNAME PLAN_ID DEFAULT_PLAN_PARAMS_PATH [ROUNDS]\n");
     return 2;
   }
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 1;
   GlobalParams global_params;
   global_params.external_pg_dbname = argv[1];
   // The server of the environment (PGHOST, PGUSER), as psql reaches it.
