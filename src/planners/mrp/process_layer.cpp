@@ -92,20 +92,41 @@ SubstitutionRows substitution_rows_below(const TablesData& data, size_t item_key
 
 // In date order the rows come from all over their tables, so the loop
 // fetches them ahead of use in stages: the requirement and its
-// item-key-department, then its list of pieces, then the pieces, so that
-// many misses of the cache are waited for at once. Only rows that the
-// netting of earlier requirements does not choose are fetched.
-void prefetch_requirement_rows(const TablesData& data, const std::vector<LayerRequirement>& reqs, size_t k) {
+// item-key-department, then its list of pieces and its group's queue of
+// current resources and consolidation, then the pieces, their builds and
+// the resources the netting is likely to draw from (the front of the queue,
+// the group's last new resource), so that many misses of the cache are
+// waited for at once. A prefetch only reads: a guess that the netting of
+// earlier requirements makes wrong costs a fetch, never a result.
+void prefetch_requirement_rows(const TablesData& data, const MainLoopState& state,
+                               const std::vector<LayerRequirement>& reqs, size_t k) {
   if (k + PREFETCH_AHEAD_ROW < reqs.size()) {
     const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD_ROW];
     prefetch_object(data.requirements_mrp[ahead.req_i]);
     prefetch_object(data.item_key_depts[Idx<ItemKeyDept>(ahead.item_key_dept_i)]);
   }
-  if (k + PREFETCH_AHEAD_LIST < reqs.size())
-    prefetch_elements(data.requirements_mrp[reqs[k + PREFETCH_AHEAD_LIST].req_i].requirement_piece_indices);
-  if (k + PREFETCH_AHEAD_LINKED < reqs.size())
-    for (Idx<RequirementPiece> piece_i : data.requirements_mrp[reqs[k + PREFETCH_AHEAD_LINKED].req_i].requirement_piece_indices)
-      prefetch_object(data.requirement_pieces[piece_i]);
+  if (k + PREFETCH_AHEAD_LIST < reqs.size()) {
+    const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD_LIST];
+    prefetch_elements(data.requirements_mrp[ahead.req_i].requirement_piece_indices);
+    __builtin_prefetch(&state.item_key_dept_current_resource_indices[ahead.item_key_dept_i]);
+    __builtin_prefetch(&state.unsplit_consolidation[ahead.item_key_dept_i]);
+  }
+  if (k + PREFETCH_AHEAD_LINKED < reqs.size()) {
+    const LayerRequirement& ahead = reqs[k + PREFETCH_AHEAD_LINKED];
+    for (Idx<RequirementPiece> piece_i : data.requirements_mrp[ahead.req_i].requirement_piece_indices) {
+      const RequirementPiece& piece = data.requirement_pieces[piece_i];
+      prefetch_object(piece);
+      if (piece.build_i.is_set()) prefetch_object(data.builds[piece.build_i]);
+    }
+    const auto prefetch_resource = [&](size_t res_i) {
+      prefetch_object(data.resources_mrp[res_i]);
+      prefetch_object(data.resources_mrp_state[res_i]);
+    };
+    const ResourceQueue& queue = state.item_key_dept_current_resource_indices[ahead.item_key_dept_i];
+    if (!queue.empty()) prefetch_resource(queue.front());
+    const std::optional<size_t> last_new = state.unsplit_consolidation[ahead.item_key_dept_i].last_new_resource_i;
+    if (last_new) prefetch_resource(*last_new);
+  }
 }
 
 }  // namespace
@@ -130,7 +151,7 @@ void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState
   for (size_t k = 0; k < reqs.size(); ++k) {
     // In date order the rows come from all over their tables: the next
     // ones are fetched while this one is netted.
-    prefetch_requirement_rows(data, reqs, k);
+    prefetch_requirement_rows(data, state, reqs, k);
     const size_t req_i = reqs[k].req_i;
     const size_t ikd_i = data.requirements_mrp[req_i].item_key_dept_i.get("req.item_key_dept_i");
     const NaiveDateTime date = data.requirements_mrp[req_i].required_date;
