@@ -277,7 +277,8 @@ namespace {
 // tables, and no row's values depend on another of the same pass. So each
 // pass fetches its rows in stages ahead of use (prefetch_layer_resource).
 void prefetch_requirement(const TablesData& data, const std::vector<size_t>& requirements, size_t k) {
-  if (k + PREFETCH_AHEAD_ROW < requirements.size()) prefetch_object(data.requirements_mrp[requirements[k + PREFETCH_AHEAD_ROW]]);
+  if (k + PREFETCH_AHEAD_ROW < requirements.size())
+    prefetch_object(data.requirements_mrp[requirements[k + PREFETCH_AHEAD_ROW]]);
   if (k + PREFETCH_AHEAD_LIST < requirements.size()) {
     const Requirement& req = data.requirements_mrp[requirements[k + PREFETCH_AHEAD_LIST]];
     prefetch_elements(req.child_resource_piece_indices);
@@ -288,7 +289,7 @@ void prefetch_requirement(const TablesData& data, const std::vector<size_t>& req
     for (Idx<ResourcePiece> piece_i : req.child_resource_piece_indices) {
       const ResourcePiece& piece = data.resource_pieces[piece_i];
       prefetch_object(piece);
-      __builtin_prefetch(&data.resources_mrp_state[pos(piece.resource_i)]);
+      if (piece.resource_i.is_set()) __builtin_prefetch(&data.resources_mrp_state[piece.resource_i.raw()]);
     }
     for (Idx<RequirementPiece> piece_i : req.requirement_piece_indices) {
       const RequirementPiece& piece = data.requirement_pieces[piece_i];
