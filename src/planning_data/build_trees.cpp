@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "core/fatal.h"
 #include "core/fixed_point.h"
 #include "core/index.h"

@@ -149,12 +149,10 @@ std::vector<LayerRequirement> get_sorted_requirements_on_layer(const TablesData&
 void process_mrp_layer(TablesData& data, const PlanParams& params, MainLoopState& state, size_t layer_i) {
   const std::vector<LayerRequirement> reqs = get_sorted_requirements_on_layer(data, layer_i);
   for (size_t k = 0; k < reqs.size(); ++k) {
-    // In date order the rows come from all over their tables: the next
-    // ones are fetched while this one is netted.
     prefetch_requirement_rows(data, state, reqs, k);
     const size_t req_i = reqs[k].req_i;
-    const size_t ikd_i = data.requirements_mrp[req_i].item_key_dept_i.get("req.item_key_dept_i");
-    const NaiveDateTime date = data.requirements_mrp[req_i].required_date;
+    const size_t ikd_i = reqs[k].item_key_dept_i;
+    const NaiveDateTime date = reqs[k].required_date;
     satisfy_minimax_before_requirement(data, params, state, ikd_i, date);
     process_requirement(data, params, layer_i, state, req_i);
     satisfy_minimax_after_requirement(data, params, state, ikd_i, date);
