@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,13 +324,29 @@ TEST_F(FaultsE2eTest, KillWhileLaterRowsWaitForTheirTurnKeepsAPrefixOfTheQueue) 
     external.exec(fmt::format("DELETE FROM {} WHERE section_id = '{}'", table, MRP_SECTION));
     internal().exec(fmt::format("DELETE FROM \"{}\"", internal_table(table)));
   }
-  block_rows("resources", "true");
-  // Row 5's turn has come, and rows 7, 9 and 10 have written their tables
-  // beside it.
-  run_and_kill_where_blocked([&] {
-    return transactions_waiting_to_commit() >= 3 &&
-           count_text(external, "SELECT count(*) FROM plan_statistics WHERE queue_id = 5") == "1";
-  });
+  // Another session holds a lock on resources that row 5's delete waits
+  // for (a trigger would make the row run alone). Row 5's turn has come,
+  // and rows 7, 9 and 10 have written their tables beside it.
+  std::optional<testing::PgSession> holder = external.session();
+  holder->exec("BEGIN; LOCK TABLE resources IN SHARE MODE");
+  {
+    TekroProcess process(dir, args_with_messages());
+    bool blocked = wait_until(
+        [&] {
+          return process.has_ended() ||
+                 (count_text(external,
+                             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND wait_event_type = 'Lock' AND query LIKE 'DELETE FROM resources%'") == "1" &&
+                  transactions_waiting_to_commit() >= 3 &&
+                  count_text(external, "SELECT count(*) FROM plan_statistics WHERE queue_id = 5") == "1");
+        },
+        WAIT);
+    RunResult killed = process.kill_now();
+    holder.reset();
+    ASSERT_TRUE(blocked);
+    ASSERT_EQ(killed.exit_code, -1) << "the program ended before it reached the blocked row:\n" << killed.err;
+    wait_for_sessions_to_end();
+  }
 
   EXPECT_EQ(plan_status(), "10");
   std::vector<std::string> counts = written();

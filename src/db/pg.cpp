@@ -22,8 +22,21 @@ void throw_pg_error(PGconn* conn) {
 
 void throw_pg_result_error(const PGresult* result, PGconn* conn) {
   const char* message = result ? PQresultErrorMessage(result) : nullptr;
-  if (message != nullptr && *message != '\0') throw_pg_error(message);
-  throw_pg_error(conn);
+  if (message == nullptr || *message == '\0') throw_pg_error(conn);
+  const char* sql_state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  if (sql_state == nullptr || *sql_state == '\0') throw_pg_error(message);
+  throw DbError(trim_trailing_newlines(message), sql_state);
+}
+
+std::string sql_state_of(const std::exception& error) {
+  if (const auto* db_error = dynamic_cast<const DbError*>(&error)) return db_error->sql_state();
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    return sql_state_of(cause);
+  } catch (...) {
+  }
+  return {};
 }
 
 void check_pg_result(const PgResult& result, ExecStatusType expected, PGconn* conn) {
@@ -84,11 +97,16 @@ bool put_copy_end(PGconn* conn, const char* error_message) {
 
 void finish_copy(PGconn* conn) {
   PgResult finished = next_result(conn);
-  bool ok = finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK;
-  std::string error = ok ? std::string() : (finished ? PQresultErrorMessage(finished.get()) : PQerrorMessage(conn));
+  if (finished && PQresultStatus(finished.get()) == PGRES_COMMAND_OK) {
+    while (PgResult rest = next_result(conn)) {
+    }
+    return;
+  }
+  // The server's error, with its code, once the connection is drained.
+  PgResult failed = std::move(finished);
   while (PgResult rest = next_result(conn)) {
   }
-  if (!ok) throw_pg_error(error.empty() ? std::string(PQerrorMessage(conn)) : error);
+  throw_pg_result_error(failed.get(), conn);
 }
 
 std::string quote_pg_identifier(std::string_view name) {

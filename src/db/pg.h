@@ -8,7 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace tekro {
+
+// A database error that the server reported with its SQLSTATE code (five
+// characters, "40P01" for a deadlock, say). Its message is the library's.
+class DbError : public Error {
+ public:
+  DbError(const std::string& message, std::string sql_state) : Error(message), sql_state_(std::move(sql_state)) {}
+  const std::string& sql_state() const { return sql_state_; }
+
+ private:
+  std::string sql_state_;
+};
+
+// The SQLSTATE of a database error, looked for in `error` and its causes;
+// empty when none carries one (a lost connection, say).
+std::string sql_state_of(const std::exception& error);
 
 struct PgResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }

@@ -1,9 +1,12 @@
 #include "db/server_wait.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -21,15 +24,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+thread_local const WaitInterrupt* thread_interrupt = nullptr;
+
+bool is_interrupted() { return thread_interrupt != nullptr && thread_interrupt->interrupted(); }
+
 // Waits until `fd` is ready for `events` or `deadline` passes; the events
-// that came, 0 on the deadline. A poll error counts as every event: the
-// caller's next call reports it.
+// that came, 0 on the deadline or when the thread's waits are interrupted.
+// A poll error counts as every event: the caller's next call reports it.
 short poll_until(int fd, short events, Clock::time_point deadline) {
   for (;;) {
+    if (is_interrupted()) return 0;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{fd, events, 0};
-    int ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (ready > 0) return p.revents;
+    pollfd p[2] = {{fd, events, 0}, {thread_interrupt != nullptr ? thread_interrupt->fd() : -1, POLLIN, 0}};
+    int ready = ::poll(p, 2, left > 0 ? static_cast<int>(left) : 0);
+    if (ready > 0 && p[0].revents != 0) return p[0].revents;
+    if (ready > 0) continue;  // the interrupt: seen at the loop's start
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return events;
     if (left <= 0) return 0;
@@ -109,9 +118,19 @@ class ProbeConnection {
   Clock::time_point deadline_;
 };
 
-[[noreturn]] void give_up(PGconn* conn, std::chrono::seconds limit, std::string_view why) {
+void shut_connection(PGconn* conn) {
   ::shutdown(PQsocket(conn), SHUT_RDWR);
   PQconsumeInput(conn);  // the client library sees the end now
+}
+
+[[noreturn]] void give_up_interrupted(PGconn* conn) {
+  shut_connection(conn);
+  throw_error("Ожидание ответа сервера базы данных прервано: работа, которой оно служило, отменена");
+}
+
+[[noreturn]] void give_up(PGconn* conn, std::chrono::seconds limit, std::string_view why) {
+  if (is_interrupted()) give_up_interrupted(conn);
+  shut_connection(conn);
   throw_error("Сервер базы данных не отвечает: по соединению ничего не передано и не получено за {} с ({}): {}",
               limit.count(), SERVER_SILENCE_LIMIT_VARIABLE, why);
 }
@@ -145,6 +164,7 @@ bool wait_for_server(PGconn* conn, ServerWait what) {
   auto readable = [](short revents) { return (revents & ~POLLOUT) != 0; };
   for (;;) {
     if (short revents = poll_until(fd, events, Clock::now() + limit)) return readable(revents);
+    if (is_interrupted()) give_up_interrupted(conn);
     if (what == ServerWait::room) give_up(conn, limit, "сервер не принимает отправляемые данные");
     Probe probe = ProbeConnection(conn, Clock::now() + limit).ask(PQbackendPID(conn));
     if (probe.view == BackendView::working || probe.view == BackendView::refused) continue;
@@ -156,5 +176,25 @@ bool wait_for_server(PGconn* conn, ServerWait what) {
                 : probe.detail);
   }
 }
+
+WaitInterrupt::WaitInterrupt() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WaitInterrupt::~WaitInterrupt() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void WaitInterrupt::interrupt() {
+  interrupted_.store(true);
+  if (fd_ >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(fd_, &one, sizeof one);
+  }
+}
+
+ScopedWaitInterrupt::ScopedWaitInterrupt(const WaitInterrupt& interrupt) : outer_(thread_interrupt) {
+  thread_interrupt = &interrupt;
+}
+
+ScopedWaitInterrupt::~ScopedWaitInterrupt() { thread_interrupt = outer_; }
 
 }  // namespace tekro

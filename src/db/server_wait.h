@@ -27,10 +27,15 @@
 // Giving up shuts the connection's socket: every later call on it fails at
 // once instead of waiting again (the rollback on the way out), and the
 // server, when it wakes, sees the connection end and rolls back.
+//
+// Another thread can end a thread's waits at once (WaitInterrupt): the
+// thread's current or next wait gives up the same way, whatever the server
+// does. The result stage ends the writes beside a failed one so.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace tekro {
@@ -61,5 +66,38 @@ enum class ServerWait {
 // above. A connection without a socket returns at once: the client library
 // reports it at the next call.
 bool wait_for_server(PGconn* conn, ServerWait what);
+
+// Ends the waits of the threads it is installed on (ScopedWaitInterrupt)
+// once `interrupt` is called, from any thread; every later wait of theirs
+// gives up at once too.
+class WaitInterrupt {
+ public:
+  WaitInterrupt();
+  ~WaitInterrupt();
+  WaitInterrupt(const WaitInterrupt&) = delete;
+  WaitInterrupt& operator=(const WaitInterrupt&) = delete;
+
+  void interrupt();
+  bool interrupted() const { return interrupted_.load(); }
+  // Readable once interrupted; -1 when none could be made (the flag alone
+  // is then checked at each wait's start).
+  int fd() const { return fd_; }
+
+ private:
+  std::atomic<bool> interrupted_{false};
+  int fd_ = -1;
+};
+
+// While alive, the waits of this thread end when `interrupt` is called.
+class ScopedWaitInterrupt {
+ public:
+  explicit ScopedWaitInterrupt(const WaitInterrupt& interrupt);
+  ~ScopedWaitInterrupt();
+  ScopedWaitInterrupt(const ScopedWaitInterrupt&) = delete;
+  ScopedWaitInterrupt& operator=(const ScopedWaitInterrupt&) = delete;
+
+ private:
+  const WaitInterrupt* outer_;
+};
 
 }  // namespace tekro

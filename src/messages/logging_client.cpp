@@ -22,6 +22,10 @@ std::unique_ptr<LoggingClient>& global_client() {
   return client;
 }
 
+thread_local ScopedTextLogFailuresTolerated* tolerated_failures = nullptr;
+
+}  // namespace
+
 // The text log's way into the installed client: a line takes the client's
 // lock with a blocking lock.
 class GlobalClientLogSink final : public LogSink {
@@ -30,17 +34,27 @@ class GlobalClientLogSink final : public LogSink {
     std::lock_guard lock(global_mutex());
     LoggingClient* client = global_client().get();
     if (client == nullptr) return;
+    ScopedTextLogFailuresTolerated* tolerated = tolerated_failures;
     try {
-      client->log_message(producer, level, site);
+      client->log_message(producer, level, site, tolerated == nullptr || !tolerated->failed_);
     } catch (const std::exception& error) {
-      fatal(fmt::format("Writing to log table failed: {}", innermost_message(error)));
+      if (tolerated == nullptr) fatal(fmt::format("Writing to log table failed: {}", innermost_message(error)));
+      tolerated->failed_ = true;
     }
   }
 };
 
+namespace {
+
 GlobalClientLogSink global_log_sink;
 
 }  // namespace
+
+ScopedTextLogFailuresTolerated::ScopedTextLogFailuresTolerated() : outer_(tolerated_failures) {
+  tolerated_failures = this;
+}
+
+ScopedTextLogFailuresTolerated::~ScopedTextLogFailuresTolerated() { tolerated_failures = outer_; }
 
 std::unique_ptr<LoggingClient> LoggingClient::create(const GlobalParams& params, MetaData meta_data) {
   auto client = std::make_unique<LoggingClient>();
@@ -61,14 +75,14 @@ std::unique_ptr<LoggingClient> LoggingClient::create(const GlobalParams& params,
   return client;
 }
 
-void LoggingClient::log_message(LogTextProducer get_text, int32_t level, uint64_t site) {
+void LoggingClient::log_message(LogTextProducer get_text, int32_t level, uint64_t site, bool to_table) {
   if (level > text_log_level) return;
   uint32_t& shown = logged_message_counter_for_line_hash[site];
   if (shown >= LOG_LINES_PER_SITE) return;
   ++shown;
   std::string text = get_text();
   fmt::print("[INFO]: {}\n", text);
-  if (!write_text_log_to_db || !text_log_statement) return;
+  if (!to_table || !write_text_log_to_db || !text_log_statement) return;
 
   std::string row_text = text;
   for (char& c : row_text)

@@ -49,9 +49,31 @@ struct LoggingClient {
 
   static std::unique_ptr<LoggingClient> create(const GlobalParams& params, MetaData meta_data);
 
-  // Shows one line if its level and call site allow it. Throws an error
-  // value when the text-log insert fails.
-  void log_message(LogTextProducer get_text, int32_t level, uint64_t file_line_hash);
+  // Shows one line if its level and call site allow it, and inserts it
+  // into the text-log table when that is configured and `to_table` is set.
+  // Throws an error value when the text-log insert fails.
+  void log_message(LogTextProducer get_text, int32_t level, uint64_t file_line_hash, bool to_table = true);
+};
+
+// While alive, a failing text-log insert on this thread does not stop the
+// process: the line is still shown, and the lines after it, until the scope
+// ends, are only shown. For the lines of a queue row whose own error is on
+// its way: that error is what the run must report, whatever the text-log
+// table meets.
+class ScopedTextLogFailuresTolerated {
+ public:
+  ScopedTextLogFailuresTolerated();
+  ~ScopedTextLogFailuresTolerated();
+  ScopedTextLogFailuresTolerated(const ScopedTextLogFailuresTolerated&) = delete;
+  ScopedTextLogFailuresTolerated& operator=(const ScopedTextLogFailuresTolerated&) = delete;
+
+  // True once an insert has failed in the scope.
+  bool failed() const { return failed_; }
+
+ private:
+  friend class GlobalClientLogSink;
+  ScopedTextLogFailuresTolerated* outer_;
+  bool failed_ = false;
 };
 
 // Creates the client and installs it, as the process-wide client and as the

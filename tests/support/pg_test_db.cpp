@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -205,5 +206,35 @@ PgTestDb::~PgTestDb() {
 void PgTestDb::exec(std::string_view sql) { run(conn_, sql); }
 
 Rows PgTestDb::query_rows(std::string_view sql) { return run(conn_, sql); }
+
+PgSession::PgSession(const std::string& dbname) : conn_(connect_to(dbname)) {}
+
+PgSession::~PgSession() {
+  if (conn_ != nullptr) PQfinish(conn_);
+}
+
+PgSession::PgSession(PgSession&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+
+void PgSession::exec(std::string_view sql) { run(conn_, sql); }
+
+Rows PgSession::query_rows(std::string_view sql) { return run(conn_, sql); }
+
+void PgSession::start(std::string_view sql) {
+  if (PQsendQuery(conn_, std::string(sql).c_str()) != 1)
+    throw std::runtime_error(fmt::format("SQL not sent: {}", PQerrorMessage(conn_)));
+}
+
+void PgSession::finish() {
+  std::string error;
+  while (PGresult* result = PQgetResult(conn_)) {
+    ExecStatusType status = PQresultStatus(result);
+    if (error.empty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      error = PQresultErrorMessage(result);
+    PQclear(result);
+  }
+  if (!error.empty()) throw std::runtime_error(fmt::format("SQL failed: {}", error));
+}
+
+int PgSession::pid() const { return PQbackendPID(conn_); }
 
 }  // namespace tekro::testing

@@ -52,6 +52,31 @@ inline const PgTemplate SAMPLE_PLAN{"sample", {"db/external.sql", "db/sample"}};
 using Row = std::vector<std::optional<std::string>>;
 using Rows = std::vector<Row>;
 
+// One more connection to a test's database, for what a test holds open
+// beside the code under test: a transaction with its locks or uncommitted
+// rows. Closed when it goes away.
+class PgSession {
+ public:
+  explicit PgSession(const std::string& dbname);
+  ~PgSession();
+  PgSession(PgSession&& other) noexcept;
+  PgSession& operator=(PgSession&&) = delete;
+  PgSession(const PgSession&) = delete;
+
+  // As PgTestDb::exec and query_rows.
+  void exec(std::string_view sql);
+  Rows query_rows(std::string_view sql);
+  // Sends `sql` without waiting for its end (a statement that waits for a
+  // lock, say); finish() waits for it and throws like exec when it failed.
+  void start(std::string_view sql);
+  void finish();
+  // The session's server process.
+  int pid() const;
+
+ private:
+  PGconn* conn_ = nullptr;
+};
+
 class PgTestDb {
  public:
   // An empty database.
@@ -75,6 +100,8 @@ class PgTestDb {
   // Runs SQL in this database and returns the rows of its last statement
   // (none for a statement that returns no rows); throws like exec.
   Rows query_rows(std::string_view sql);
+  // A new connection to this database.
+  PgSession session() const { return PgSession(name_); }
 
  private:
   // Creates the database, as a copy of the template of `schema` when given.
