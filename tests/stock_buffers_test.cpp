@@ -159,8 +159,7 @@ class SwitchedOffStockTest : public ::testing::TestWithParam<SwitchedOffStockCas
 
 TEST_P(SwitchedOffStockTest, OnlyResourcesOfTypesInUseCountInTheBuffer) {
   const SwitchedOffStockCase& c = GetParam();
-  MrpRunFixture f;
-  f.params.use_stock = f.params.use_current_purchases = f.params.use_current_lots = true;
+  MrpRunFixture f;  // every type in use but the one switched off below
   switch (c.resource_type) {
     case 1: f.params.use_stock = c.in_use; break;
     case 2: f.params.use_current_purchases = c.in_use; break;
