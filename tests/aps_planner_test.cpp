@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "planners/aps/aps_planner.h"
 #include "support/aps_fixture.h"
+#include "support/mrp_fixture.h"
 
 namespace tekro {
 namespace {
@@ -19,6 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ApsFixture;
 using testing::at;
+using testing::MrpRunFixture;
 
 std::string dates(const ResourceOperation& op) { return op.begin_date.to_string() + " .. " + op.end_date.to_string(); }
 std::string dates(const Resource& res) { return res.begin_date->to_string() + " .. " + res.end_date->to_string(); }
@@ -246,17 +249,20 @@ TEST(ApsPlannerTest, TheHorizonCutsWorkAndNeverTurnsTimeBack) {
 
 // A non-critical operation a before a critical one k whose first block lies
 // beyond the horizon (k keeps its MRP dates) and a last operation c: a is
-// not aligned against k's MRP dates, earlier or later, and keeps its place.
+// packed against k's MRP dates when they lie later, and keeps its place
+// when they lie earlier.
 struct AlignAtHorizonCase {
   const char* name;
   const char* k_mrp_begin;
   const char* k_dates;
   const char* c_dates;
+  const char* a_dates;
+  friend void PrintTo(const AlignAtHorizonCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AlignAtHorizonTest : public ::testing::TestWithParam<AlignAtHorizonCase> {};
 
-TEST_P(AlignAtHorizonTest, NoOperationIsAlignedAgainstMrpDatesKeptAtTheHorizon) {
+TEST_P(AlignAtHorizonTest, AnOperationIsAlignedAgainstMrpDatesKeptAtTheHorizonOnlyForward) {
   const AlignAtHorizonCase& c = GetParam();
   ApsFixture f;
   f.params.aps_end_date = at("2024-03-05 12:00:00");
@@ -269,37 +275,85 @@ TEST_P(AlignAtHorizonTest, NoOperationIsAlignedAgainstMrpDatesKeptAtTheHorizon) 
   f.run();
   EXPECT_EQ(dates(f.op(k)), c.k_dates);
   EXPECT_EQ(dates(f.op(last)), c.c_dates);
-  EXPECT_EQ(dates(f.op(a)), "2024-03-05 06:00:00 .. 2024-03-05 07:00:00");
+  EXPECT_EQ(dates(f.op(a)), c.a_dates);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlignAtHorizonTest,
     ::testing::Values(AlignAtHorizonCase{"WeeksEarlier", "2024-02-10 00:00:00",
                                          "2024-02-10 00:00:00 .. 2024-02-10 02:00:00",
-                                         "2024-03-05 07:00:00 .. 2024-03-05 07:10:00"},
+                                         "2024-03-05 07:00:00 .. 2024-03-05 07:10:00",
+                                         "2024-03-05 06:00:00 .. 2024-03-05 07:00:00"},
                       AlignAtHorizonCase{"Later", "2024-03-09 00:00:00", "2024-03-09 00:00:00 .. 2024-03-09 02:00:00",
-                                         "2024-03-09 02:00:00 .. 2024-03-09 02:10:00"}),
+                                         "2024-03-09 02:00:00 .. 2024-03-09 02:10:00",
+                                         "2024-03-08 23:00:00 .. 2024-03-09 00:00:00"},
+                      // Packing a against k would begin it ten minutes early.
+                      AlignAtHorizonCase{"JustEarlier", "2024-03-05 06:50:00",
+                                         "2024-03-05 06:50:00 .. 2024-03-05 08:50:00",
+                                         "2024-03-05 08:50:00 .. 2024-03-05 09:00:00",
+                                         "2024-03-05 06:00:00 .. 2024-03-05 07:00:00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ApsPlannerTest, RightAlignmentNeverBeginsAnOperationBeforeItsResource) {
-  // Operations that overlap (as no forward pass lays them): aligning a
-  // against b would begin it half an hour before the resource.
-  ApsFixture f;
-  Idx<Wcg> free = f.add_wcg(1, false, 0);
-  size_t r = f.add_resource(0);
-  Idx<ResourceOperation> a = f.add_operation(r, free, 0, 3600);
-  Idx<ResourceOperation> b = f.add_operation(r, free, 0, 600);
+// From the MRP on: a route of a critical group without capacity, a
+// non-critical group and a critical group, 600 s of work each per unit,
+// one build of 2. The first operation runs into the 30-day horizon, the
+// last one lies beyond it and keeps its MRP dates in June; the middle one
+// is packed against it instead of staying at the horizon.
+TEST(ApsPlannerTest, AnOperationBeforeOneKeptAtTheHorizonIsPackedAgainstIt) {
+  MrpRunFixture f;
+  f.params.use_routes = true;
+  f.params.plan_begin_date = at("2024-03-01 00:00:00");
+  f.params.aps_end_date = at("2024-03-31 00:00:00");
+  f.params.wcg_matrix_aggregation_window_type = "day";
+  f.add_item(1);
+  Wcg& no_capacity = f.add_wcg(1);
+  no_capacity.is_critical = true;
+  no_capacity.capacity_secs = 0;
+  f.add_wcg(2).capacity_secs = 28800;
+  Wcg& crit = f.add_wcg(3);
+  crit.is_critical = true;
+  crit.capacity_secs = 28800;
+  f.add_route(1);
+  for (int wcg : {1, 2, 3}) f.add_route_op(1, wcg, 600, 1, wcg);
+  f.make(1, {}).route_id = testing::route_uid(1);
+  f.build(1, 1, 2, at("2024-06-30 00:00:00"));
   f.run();
-  f.data.resource_operations_aps[b].set_begin_date(at("2024-03-04 00:30:00"));
-  ForwardPassMarks marks;
-  marks.kept_mrp_dates.assign(2, false);
-  marks.scheduled_begin.assign(1, at("2024-03-04 00:00:00"));
-  res_operations_align_right(f.data, marks);
-  EXPECT_EQ(dates(f.op(a)), "2024-03-04 00:00:00 .. 2024-03-04 01:00:00");
-  // Once b lies far enough on, a is packed against it.
-  f.data.resource_operations_aps[b].set_begin_date(at("2024-03-04 05:00:00"));
-  res_operations_align_right(f.data, marks);
-  EXPECT_EQ(dates(f.op(a)), "2024-03-04 04:00:00 .. 2024-03-04 05:00:00");
+  run_aps(f.data, f.params);
+  std::vector<std::string> ops;
+  for (const ResourceOperation& op : f.data.resource_operations_aps) ops.push_back(dates(op));
+  EXPECT_THAT(ops, ElementsAre("2024-03-31 00:00:00 .. 2024-03-31 00:00:00",
+                               "2024-06-29 22:00:00 .. 2024-06-29 23:00:00",
+                               "2024-06-29 23:00:00 .. 2024-06-30 00:00:00"));
+}
+
+// Operations a (one hour) and b of a resource scheduled from 4 March 00:00,
+// dated by hand as no forward pass lays them: a is packed against b only
+// when that moves it later and keeps it after the resource's begin.
+TEST(ApsPlannerTest, RightAlignmentNeverMovesAnOperationEarlierNorBeforeItsResource) {
+  struct Case {
+    const char* a_begin;
+    const char* b_begin;
+    const char* a_dates;
+  };
+  const Case cases[] = {
+      {"2024-03-04 01:00:00", "2024-03-04 01:30:00", "2024-03-04 01:00:00 .. 2024-03-04 02:00:00"},  // earlier
+      {"2024-03-03 23:00:00", "2024-03-04 00:30:00", "2024-03-03 23:00:00 .. 2024-03-04 00:00:00"},  // before the resource
+      {"2024-03-04 00:00:00", "2024-03-04 05:00:00", "2024-03-04 04:00:00 .. 2024-03-04 05:00:00"},
+  };
+  for (const Case& c : cases) {
+    ApsFixture f;
+    Idx<Wcg> free = f.add_wcg(1, false, 0);
+    size_t r = f.add_resource(0);
+    Idx<ResourceOperation> a = f.add_operation(r, free, 0, 3600);
+    Idx<ResourceOperation> b = f.add_operation(r, free, 0, 600);
+    f.run();
+    f.data.resource_operations_aps[a].set_begin_date(at(c.a_begin));
+    f.data.resource_operations_aps[b].set_begin_date(at(c.b_begin));
+    ForwardPassMarks marks;
+    marks.scheduled_begin.assign(1, at("2024-03-04 00:00:00"));
+    res_operations_align_right(f.data, marks);
+    EXPECT_EQ(dates(f.op(a)), c.a_dates) << c.b_begin;
+  }
 }
 
 TEST(ApsPlannerTest, AFinishedResourcePushesItsRequirementsAndTheirConsumers) {

@@ -238,6 +238,7 @@ TEST(PostprocessTest, StockBufferStackPopsTheEarliestFirst) {
 
 TEST(PostprocessTest, CurrentResourcesGetTheirTimesTypesAndSchemes) {
   PlanFixture f;
+  f.params.use_stock = true;  // current purchases switched off
   f.add_item(1);
   f.add_scheme(1, 1, 1, 1);
   f.add_resource(2, 1, 1, 2).after_qty = 300;
@@ -250,7 +251,8 @@ TEST(PostprocessTest, CurrentResourcesGetTheirTimesTypesAndSchemes) {
   EXPECT_EQ(purchase.resource_type_id, resource_type_uid(2));
   EXPECT_EQ(testing::pos(purchase.mrp_scheme_i_optional), 0u);
   EXPECT_THAT(testing::positions(d.item_key_depts[0].resource_indices), ElementsAre(0u, 1u));
-  EXPECT_EQ(d.mrp_schemes[0].qty_in_stock_for_minimax, 800);
+  // Only the stock counts in the projected stock of a buffer.
+  EXPECT_EQ(d.mrp_schemes[0].qty_in_stock_for_minimax, 500);
 }
 
 TEST(PostprocessTest, NewResourceInTheInputStopsTheRun) {

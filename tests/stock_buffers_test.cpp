@@ -139,6 +139,53 @@ INSTANTIATE_TEST_SUITE_P(
                    22 * UNIT}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A current resource of 50 whose type the plan switches off takes no part
+// in the projected stock: the buffer (min 20, max 60) is filled as if there
+// were none. With its type in use, the 50 keep the buffer above its minimum.
+struct SwitchedOffStockCase {
+  const char* name;
+  int32_t resource_type;
+  bool in_use;
+  std::vector<std::string> resources;  // with end days
+  int64_t projected_stock;
+  friend void PrintTo(const SwitchedOffStockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The current resource untouched; 60 ordered at the buffer's begin, of
+// which the requirement takes 1.
+const std::vector<std::string> SWITCHED_OFF_RESOURCES = {" 50000/0/50000 d1", "нз00000002 60000/1000/59000 d5"};
+
+class SwitchedOffStockTest : public ::testing::TestWithParam<SwitchedOffStockCase> {};
+
+TEST_P(SwitchedOffStockTest, OnlyResourcesOfTypesInUseCountInTheBuffer) {
+  const SwitchedOffStockCase& c = GetParam();
+  MrpRunFixture f;  // every type in use but the one switched off below
+  switch (c.resource_type) {
+    case 1: f.params.use_stock = c.in_use; break;
+    case 2: f.params.use_current_purchases = c.in_use; break;
+    case 3: f.params.use_current_lots = c.in_use; break;
+  }
+  f.add_item(1);
+  f.purchase(1, 1);
+  Resource& current = f.add_resource(1, 1, 1, c.resource_type, 1);
+  current.before_qty = current.after_qty = 50 * UNIT;
+  current.end_date = day(1);
+  buffer(f, 1, f.params.plan_begin_date, 20, 60);
+  f.build(1, 1, 1, day(5));
+  f.run();
+  EXPECT_EQ(resources_with_end(f), c.resources);
+  EXPECT_EQ(f.data.mrp_schemes[0].qty_in_stock_for_minimax, c.projected_stock);
+  EXPECT_THAT(f.requirements(), ElementsAre("1@1 1000 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwitchedOffStockTest,
+    ::testing::Values(SwitchedOffStockCase{"StockInUse", 1, true, {" 50000/1000/49000 d1"}, 49 * UNIT},
+                      SwitchedOffStockCase{"StockOff", 1, false, SWITCHED_OFF_RESOURCES, 59 * UNIT},
+                      SwitchedOffStockCase{"CurrentPurchaseOff", 2, false, SWITCHED_OFF_RESOURCES, 59 * UNIT},
+                      SwitchedOffStockCase{"CurrentBatchOff", 3, false, SWITCHED_OFF_RESOURCES, 59 * UNIT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StockBufferTest, UnusedReplenishmentIsDatedAndGetsItsOperations) {
   MrpRunFixture f;
   f.params.use_routes = true;

@@ -17,6 +17,7 @@
 #include "core/text_log.h"
 #include "planning_data/build_trees.h"
 #include "planning_data/foreign_keys.h"
+#include "planning_data/mrp_records.h"
 #include "planning_data/row_location.h"
 #include "planning_data/supply_schemes.h"
 #include "planning_data/tables_data.h"
@@ -392,7 +393,7 @@ void item_key_depts_create_indices_to_minimax_buffers(TablesData& data) {
 
 // The planning state of a current resource (its consolidation window and
 // durations) is set when the MRP allocates it (ResourceState::of_read_resource).
-void postprocess_tables(TablesData& data, const PlanParams&) {
+void postprocess_tables(TablesData& data, const PlanParams& params) {
   for (size_t i = 0; i < data.resources_mrp.size(); ++i) {
     Resource& res = data.resources_mrp[i];
     if (res.resource_type >= RESOURCE_TYPE_NEW_PURCHASE && res.resource_type <= RESOURCE_TYPE_NEW_TRANSFER)
@@ -406,7 +407,9 @@ void postprocess_tables(TablesData& data, const PlanParams&) {
     ItemKeyDept& ikd = data.item_key_depts[TEKRO_INDEX(res.item_key_dept_i)];
     ikd.resource_indices.push_back(Idx<Resource>(i));
     res.mrp_scheme_i_optional = ikd.mrp_scheme_i_optional;
-    if (res.mrp_scheme_i_optional) data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
+    // A stock buffer counts only the resources of the types the plan uses.
+    if (res.mrp_scheme_i_optional && is_this_resource_type_enabled(res, params))
+      data.mrp_schemes[*res.mrp_scheme_i_optional].qty_in_stock_for_minimax += res.after_qty;
   }
   for (Build& build : data.builds)
     build.build_type_id =

@@ -67,9 +67,10 @@ struct MrpScheme {
   int32_t consolidation_period_secs = 0;  // -1: no consolidation
   NewResourceSizeConstraints size_constraints;
   MrpSchemeData data;
-  // The free quantity of the resources of the scheme's vertex. Kept exact in
-  // 128 bits: quantities read may be as large as 64 bits hold, and a sum
-  // capped on the way up could fall below zero on the way down.
+  // The free quantity of the resources of the scheme's vertex, current ones
+  // only of the types the plan uses: a stock buffer's projected stock. Kept
+  // exact in 128 bits: quantities read may be as large as 64 bits hold, and
+  // a sum capped on the way up could fall below zero on the way down.
   __int128 qty_in_stock_for_minimax = 0;
 };
 

@@ -46,6 +46,8 @@ using namespace tekro;
 namespace {
 
 constexpr int64_t DAY = SECS_PER_DAY;
+// About three years: no pick of the APS horizon goes beyond it.
+constexpr int32_t MAX_HORIZON_DAYS = 1100;
 
 Uid kind_uid(char kind, uint64_t n) { return Uid::from_uid_str(fmt::format("{}0000000-0000-0000-0000-{:012x}", kind, n)); }
 
@@ -133,7 +135,12 @@ bool make_params(PlanParams& params, FuzzedDataProvider& in, Values& v) {
   params.master_plan_id = params.plan_id;
   params.plan_begin_date = v.date(NaiveDateTime::from_ymd_hms(2024, 3, 1));
   if (v.flag()) params.mrp_end_date = v.date(params.plan_begin_date);
-  const int32_t horizon = v.i32(0, 400);
+  // A horizon of years lets one far capacity row or operation stretch
+  // every group's day blocks up to it: a run slow for a known reason. Longer
+  // picks fold into the short range (the bytes read stay the same), so
+  // that a timeout points at something else.
+  int32_t horizon = v.i32(0, 400);
+  if (horizon > MAX_HORIZON_DAYS) horizon %= MAX_HORIZON_DAYS + 1;
   std::optional<NaiveDateTime> aps_end = params.plan_begin_date.checked_plus_secs(int64_t(horizon) * DAY);
   if (!aps_end) return false;  // the plan row's reading stops, naming the column
   params.aps_end_date = *aps_end;

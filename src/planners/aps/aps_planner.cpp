@@ -80,7 +80,6 @@ ResHeapKey res_i_to_heap_key(const TablesData& data, size_t res_i, const PlanPar
 ForwardPassMarks update_res_and_req_dates_in_order(TablesData& data, const PlanParams& params,
                                                    std::vector<WcgWorkloadSchedule>& schedules) {
   ForwardPassMarks marks;
-  marks.kept_mrp_dates.assign(data.resource_operations_aps.size(), false);
   marks.scheduled_begin.assign(data.resources_aps.size(), NaiveDateTime{});
   std::vector<ResHeapKey> keys;
   keys.reserve(data.resources_aps.size());
@@ -114,8 +113,7 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_
   // Placing an operation only appends workload rows, so the resource, its
   // state and its list of operations stay where they are.
   for (Idx<ResourceOperation> op_i : state.resource_operation_indices) {
-    if (!reallocate_operation_and_update_dates(data, op_i, date, schedules))
-      marks.kept_mrp_dates[TEKRO_INDEX(op_i)] = true;
+    reallocate_operation_and_update_dates(data, op_i, date, schedules);
     // An operation that kept its MRP dates at the horizon may end before
     // `date`; the next one never starts earlier than this one's start.
     date = std::max(date, data.resource_operations_aps[op_i].end_date);
@@ -124,17 +122,17 @@ void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_
   state.duration_secs = secs_between(*res.begin_date, date);
 }
 
-bool reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
+void reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
                                            std::vector<WcgWorkloadSchedule>& schedules) {
   ResourceOperation& op = data.resource_operations_aps[op_i];
   const Wcg& wcg = data.wcgs[op.wcg_i];
   if (!wcg.is_critical) {
     op.set_begin_date(date);
-    return true;
+    return;
   }
   WcgWorkloadSchedule& schedule = schedules[TEKRO_INDEX(op.wcg_i)];
   std::optional<size_t> first_block_i = schedule.find_block_i_fully_after_date(date);
-  if (!first_block_i) return false;  // beyond the horizon: the MRP dates stay
+  if (!first_block_i) return;  // beyond the horizon: the MRP dates stay
   int64_t remaining = op.plan_worktime_secs;
   std::optional<NaiveDateTime> first_begin, last_end;
   size_t block_i = *first_block_i;
@@ -172,7 +170,6 @@ bool reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperati
   }
   op.begin_date = first_begin.value_or(date);
   op.end_date = last_end.value_or(date);
-  return true;
 }
 
 void begin_date_set_max_assert_has_duration(Resource& resource, const ResourceState& state, NaiveDateTime date) {
@@ -201,17 +198,15 @@ void res_operations_align_right(TablesData& data, const ForwardPassMarks& marks)
     if (ops.empty()) continue;
     const NaiveDateTime scheduled_begin = marks.scheduled_begin[res_i];
     NaiveDateTime next_begin = data.resource_operations_aps[ops.back()].begin_date;
-    bool next_kept_mrp_dates = marks.kept_mrp_dates[TEKRO_INDEX(ops.back())];
     for (size_t k = ops.size() - 1; k-- > 0;) {
       ResourceOperation& op = data.resource_operations_aps[ops[k]];
-      // MRP dates kept at the horizon may lie weeks earlier: an operation is
-      // moved only against one the schedule placed, and never to begin
-      // before its resource's begin.
-      if (!data.wcgs[op.wcg_i].is_critical && !next_kept_mrp_dates &&
-          next_begin.plus_secs(-int64_t{op.duration_secs}) >= scheduled_begin)
+      // The next operation may keep MRP dates at the horizon that lie weeks
+      // earlier than this one: an operation is only ever moved later, and
+      // never to begin before its resource's begin.
+      const NaiveDateTime aligned_begin = next_begin.plus_secs(-int64_t{op.duration_secs});
+      if (!data.wcgs[op.wcg_i].is_critical && aligned_begin >= op.begin_date && aligned_begin >= scheduled_begin)
         op.set_end_date(next_begin);
       next_begin = op.begin_date;
-      next_kept_mrp_dates = marks.kept_mrp_dates[TEKRO_INDEX(ops[k])];
     }
   }
 }

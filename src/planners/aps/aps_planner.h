@@ -18,7 +18,7 @@
 // is handled where it happens and leaves only the log line
 // "Достигнут горизонт APS.". Time never runs backwards: an operation that
 // keeps its MRP dates at the horizon does not pull the next one earlier,
-// nor the one before it in the right alignment.
+// and the right alignment moves the one before it only later.
 //
 //   if (params.run_aps) run_aps(tables_data, params);  // after the MRP
 #pragma once
@@ -39,11 +39,9 @@ namespace tekro {
 // The whole run on the plan's tables.
 void run_aps(TablesData& data, const PlanParams& params);
 
-// What the forward pass leaves for the right alignment: the operations that
-// kept their MRP dates at the horizon, and the begin from which each
-// resource's operations were laid.
+// What the forward pass leaves for the right alignment: the begin from
+// which each resource's operations were laid.
 struct ForwardPassMarks {
-  std::vector<bool> kept_mrp_dates;            // by operation of resource_operations_aps
   std::vector<NaiveDateTime> scheduled_begin;  // by resource of resources_aps
 };
 
@@ -63,9 +61,9 @@ ResHeapKey res_i_to_heap_key(const TablesData& data, size_t res_i, const PlanPar
 void res_reallocate_operations_and_update_end_date(TablesData& data, size_t res_i,
                                                    std::vector<WcgWorkloadSchedule>& schedules,
                                                    ForwardPassMarks& marks);
-// False when the operation kept its MRP dates (its first block lies beyond
-// the horizon).
-bool reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
+// An operation of a critical group whose first block lies beyond the
+// horizon keeps its MRP dates.
+void reallocate_operation_and_update_dates(TablesData& data, Idx<ResourceOperation> op_i, NaiveDateTime date,
                                            std::vector<WcgWorkloadSchedule>& schedules);
 void res_update_parent_req_and_res_dates(TablesData& data, size_t res_i);
 

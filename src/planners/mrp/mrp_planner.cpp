@@ -14,13 +14,14 @@ namespace tekro {
 
 namespace {
 
-// The free quantity of each scheme's current resources, a negative free
-// quantity read from the plan counting as none (with a warning line).
-void count_free_qty_of_schemes(TablesData& data) {
+// The free quantity of each scheme's current resources of the types the
+// plan uses, a negative free quantity read from the plan counting as none
+// (with a warning line).
+void count_free_qty_of_schemes(TablesData& data, const PlanParams& params) {
   for (MrpScheme& scheme : data.mrp_schemes) scheme.qty_in_stock_for_minimax = 0;
   for (const Resource& res : data.resources_mrp) {
     std::optional<size_t> scheme_i = opt_pos(res.mrp_scheme_i_optional);
-    if (!scheme_i) continue;
+    if (!scheme_i || !is_this_resource_type_enabled(res, params)) continue;
     if (res.after_qty < 0)
       TEKRO_LOG(2, "WARNING: Отрицательное свободное количество ресурса принято за 0. resource_id = {}",
                 res.resource_id);
@@ -75,7 +76,7 @@ void run_mrp(TablesData& data, const PlanParams& params) {
   TimerInstant started = start_timer();
   TEKRO_LOG(1, "Начало расчета MRP");
   create_resources_mrp_state(data);
-  count_free_qty_of_schemes(data);
+  count_free_qty_of_schemes(data, params);
   compute_dependency_layers(data);
   log_stock_buffers_outside_layers(data);
   create_requirements_for_builds(data, params);
