@@ -152,7 +152,7 @@ TEST(ForcedUseTest, ABuildIdPast32BitsStopsNamingItsTable) {
   f.current_batch(1, 1, 1, 3).delivery_date = day(5);
   f.build(INT32_MAX, 2, 1, day(3));
   EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101),
-              "Идентификатор новой строки не помещается в 32 бита: таблица `builds`, столбец `build_id`, "
+              "Идентификатор новой строки не помещается в 32 бита\nCaused by: таблица `builds`, столбец `build_id`, "
               "последний build_id = 2147483647");
 }
 

@@ -987,7 +987,7 @@ TEST(MrpLimitsTest, ANewResourceIdPast32BitsStopsNamingItsTable) {
   f.stock(INT32_MAX, 1, 1);
   f.build(1, 1, 5, day(3));
   EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(101),
-              "Идентификатор новой строки не помещается в 32 бита: таблица `resources`, столбец `resource_id`, "
+              "Идентификатор новой строки не помещается в 32 бита\nCaused by: таблица `resources`, столбец `resource_id`, "
               "последний resource_id = 2147483647");
 }
 

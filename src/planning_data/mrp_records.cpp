@@ -43,8 +43,8 @@ void set_qty_by_type(int32_t resource_type, int64_t qty, int64_t& stock, int64_t
 int32_t id_after(int32_t last, std::string_view table, std::string_view id_column) {
   int32_t next;
   if (__builtin_add_overflow(last, 1, &next)) [[unlikely]]
-    fatal_fmt("Идентификатор новой строки не помещается в 32 бита: таблица `{}`, столбец `{}`, последний {} = {}",
-              table, id_column, id_column, last);
+    fatal_at("Идентификатор новой строки не помещается в 32 бита",
+             fmt::format("таблица `{}`, столбец `{}`, последний {} = {}", table, id_column, id_column, last));
   return next;
 }
 
