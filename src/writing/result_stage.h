@@ -1,11 +1,14 @@
-// The result-writing stage: the plan's write queue, row by row.
+// The result-writing stage: the plan's write queue.
 //
 // Each taken queue row is its own unit of work: one transaction per
 // database (the external one first), the row's plan-statistics row, the
 // table's delete and write in every database the row names, then the
-// commits, external first, and the row's duration. A failure rolls back the
-// failing row's transactions and ends the stage; rows committed before it
-// stay written, and the plan keeps the status it had (10).
+// commits, external first, and the row's duration. Up to four rows are
+// written side by side, and they commit in queue order with the outcome of
+// writing one row at a time (result_stage.cpp says how). A failure rolls
+// back the failing row's transactions, and those of the rows beside it,
+// and ends the stage; rows committed before it stay written, and the plan
+// keeps the status it had (10).
 #pragma once
 
 #include <cstdint>
