@@ -316,12 +316,6 @@ class QueueWalk {
     attempt.reset();
   }
 
-  bool alone_row_between(size_t from, size_t to) const {
-    for (size_t e = from; e < to; ++e)
-      if (rows_[e].runs_alone) return true;
-    return false;
-  }
-
   // Under the mutex: starts every row that may start and has a free
   // stream, earliest first.
   void start_attempts() {
@@ -336,7 +330,12 @@ class QueueWalk {
         continue;
       }
       bool others_live = std::any_of(attempts_.begin(), attempts_.end(), [](const auto& a) { return a != nullptr; });
-      if (taken.runs_alone && others_live) return;  // ended ones are on their way out
+      if (taken.runs_alone && others_live) {
+        // A row written alone starts once the others are gone.
+        for (auto& attempt : attempts_)
+          if (attempt) end_attempt(*attempt, true);
+        return;
+      }
       bool waits = false;
       for (size_t e = next_; e < j && !waits; ++e) waits = rows_[e].row->table_pg_name == taken.row->table_pg_name;
       if (waits) continue;
