@@ -78,9 +78,16 @@ TEST(HelpersTest, CurrentDateTimeIsHostLocalTime) {
   std::optional<std::string> saved_tz = saved ? std::optional<std::string>(saved) : std::nullopt;
   setenv("TZ", "XYZ-05:00", 1);
   tzset();
-  time_t before = time(nullptr);
+  // The clock the code reads: time() reads a coarser one, which can still
+  // show the last second when the precise one has passed into the next.
+  auto realtime_secs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
+  time_t before = realtime_secs();
   tekro::NaiveDateTime now = tekro::get_current_naive_datetime();
-  time_t after = time(nullptr);
+  time_t after = realtime_secs();
   if (saved_tz)
     setenv("TZ", saved_tz->c_str(), 1);
   else
