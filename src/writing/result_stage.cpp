@@ -138,7 +138,6 @@ struct RowAttempt {
   uint64_t serial = 0;
   WriteStream* stream = nullptr;
   bool speculative = false;
-  bool alone = false;
   std::thread thread;
   std::vector<TransactionCtx> transactions;
   CapturedLogLines log_lines;
@@ -263,11 +262,11 @@ class QueueWalk {
     lock.unlock();
     head->thread.join();
     if (head->ended || (head->speculative && (head->failed() || !transactions_open(*head)))) {
-      write_again(next_, false);
+      write_again(false);
       return;
     }
-    if (head->failed() && !head->alone && head->had_company && is_held_up_error(head->sql_state)) {
-      write_again(next_, true);
+    if (head->failed() && !rows_[next_].runs_alone && head->had_company && is_held_up_error(head->sql_state)) {
+      write_again(true);
       return;
     }
     if (head->failed()) fail_with_row(*head);
@@ -276,7 +275,8 @@ class QueueWalk {
 
   // Drops the head's attempt and writes the row again at its turn, alone
   // when `alone` is set: the attempts beside it are ended for that.
-  void write_again(size_t index, bool alone) {
+  void write_again(bool alone) {
+    const size_t index = next_;
     std::unique_lock lock(mutex_);
     if (alone) {
       rows_[index].runs_alone = true;
@@ -322,7 +322,7 @@ class QueueWalk {
     for (size_t j = next_; j < rows_.size(); ++j) {
       const TakenRow& taken = rows_[j];
       if (attempts_[j]) {
-        if (attempts_[j]->alone) return;
+        if (taken.runs_alone) return;
         continue;
       }
       if (j != next_ && (taken.runs_alone || taken.waits_for_turn || taken.rewrites_whole_table)) {
@@ -368,7 +368,6 @@ class QueueWalk {
     attempt->serial = ++serials_;
     attempt->stream = &stream;
     attempt->speculative = index != next_;
-    attempt->alone = taken.runs_alone;
     attempt->had_company = others_live;
     if (others_live)
       for (auto& other : attempts_)
